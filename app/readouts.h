@@ -1,0 +1,19 @@
+// The two read-outs under the panes and the display of a finished Julia picture.
+// Includes render/state.h. Everything here draws straight onto the window's canvas.
+#pragma once
+
+#include "render/state.h"
+
+#include <cstddef>
+
+// The read-out colour of each JuliaMode: black, blue, red, yellow.
+extern const TColor ModeColours[4];
+
+// Writes the read-out text of c ("c = -0.20 +0.40i    ") into buf, NUL-terminated, with
+// the decimal separator of the user's locale; returns its length. buf holds at least 32.
+std::size_t FormatReadout(const TComplex& c, char* buf);
+
+void ShowJuliaPane();
+void ShowJuliaLabel();
+void ShowPointerLabel(int X, int Y);
+void BlankPointerLabel();

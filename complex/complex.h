@@ -1,0 +1,26 @@
+// Complex numbers of the quadratic family: TComplex and its five operations.
+// Includes nothing of the project. Every intermediate is an Extended (x87 80-bit);
+// every part that is stored is rounded to double at that moment.
+#pragma once
+
+#include <limits>
+
+using Extended = long double;
+static_assert(std::numeric_limits<Extended>::digits == 64,
+              "Extended must be the x87 80-bit format (64-bit significand): "
+              "build for x86-64 with g++/clang or mingw-w64");
+
+struct TComplex {
+  double Re;
+  double Im;
+};
+
+// All operands are read completely before the result is written, so the result
+// may be one of the operands.
+void ComplexAdd(const TComplex& a, const TComplex& b, TComplex& r);
+void ComplexSub(const TComplex& a, const TComplex& b, TComplex& r);
+void ComplexMul(const TComplex& a, const TComplex& b, TComplex& r);
+double ComplexAbs(const TComplex& a);
+// A square root of w whose argument lies in (-pi/8, 7pi/8]: the principal root
+// except where -pi < arg w <= -pi/4, where it is the negative of it.
+void ComplexSqrt(const TComplex& w, TComplex& r);

@@ -1,0 +1,3 @@
+#include "render/escape.h"
+
+void DrawJuliaEscape() { JuliaMode = jmEscape; }

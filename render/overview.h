@@ -1,0 +1,18 @@
+// The Mandelbrot overview: computed once into MandelbrotMap, painted from it on every
+// repaint through WorkBitmap onto the window, framed in silver. Includes render/state.h.
+// The table runs column after column and is stored upside down (row 0 is Im c = -1.16).
+#pragma once
+
+#include "render/state.h"
+
+#include <cstdint>
+
+inline constexpr int MapColumns = 281;
+inline constexpr int MapRows = 233;
+
+// Cell of column J and row R: MandelbrotMap[J * MapRows + R], a TColor whose green
+// byte is (8 n) mod 256 for the escape count n (1..128).
+extern std::uint32_t MandelbrotMap[MapColumns * MapRows];
+
+void ComputeMandelbrotMap();
+void PaintMandelbrotPane();

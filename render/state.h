@@ -1,0 +1,34 @@
+// The unit-level state that the window and every renderer share, the pane geometry,
+// and the Julia mapping. Includes complex/ and platform core only. Window points are
+// client pixels (y down); points of the dynamic plane have the imaginary axis up.
+#pragma once
+
+#include "complex/complex.h"
+#include "platform/core/graphics.h"
+
+#include <cmath>
+#include <cstdint>
+
+enum TJuliaMode : std::uint8_t { jmNone = 0, jmInverse = 1, jmEscape = 2, jmRays = 3 };
+
+inline constexpr std::uint16_t MandelCenterX = 200;
+inline constexpr std::uint16_t MandelCenterY = 240;
+inline constexpr std::uint16_t JuliaCenterX = 500;
+inline constexpr std::uint16_t JuliaCenterY = 240;
+
+inline constexpr int PictureWidth = 281;   // WorkBitmap's size
+inline constexpr int PictureHeight = 233;
+
+// The parameter c of the Julia pictures: set only from the mouse, read by all renderers.
+extern TComplex Parameter;
+// Which Julia picture the pane shows; each renderer sets it when it starts.
+extern TJuliaMode JuliaMode;
+// The one off-screen picture, created by the window's creation handler and freed by its
+// close handler; null outside that time.
+extern TBitmap* WorkBitmap;
+// The window's drawing surface, attached by the window when it is constructed.
+extern TCanvas* WindowCanvas;
+
+// Julia mapping: the pixel offset of a coordinate, round(60 * v) formed in extended
+// precision with exact halves away from zero (22.5 -> 23, -22.5 -> -23).
+inline int JuliaOffset(double v) { return static_cast<int>(std::lroundl(60.0L * v)); }

@@ -1,0 +1,129 @@
+// orbivane-replay: the real TForm1 on the headless window, driven by commands read from
+// standard input one a line (see README). A malformed line stops the driver with a
+// message naming the line and exit status 2; a file that cannot be written, status 1.
+#include "app/form1.h"
+#include "platform/headless/headless.h"
+#include "render/state.h"
+
+#include <charconv>
+#include <clocale>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* ModeName(TJuliaMode m) {
+  switch (m) {
+    case jmInverse: return "jmInverse";
+    case jmEscape: return "jmEscape";
+    case jmRays: return "jmRays";
+    case jmNone: break;
+  }
+  return "jmNone";
+}
+
+bool ParseInt(const std::string& s, int& v) {
+  const char* b = s.data();
+  const char* e = b + s.size();
+  const auto r = std::from_chars(b, e, v);
+  return r.ec == std::errc() && r.ptr == e;
+}
+
+bool ParseButton(const std::string& s, TMouseButton& b) {
+  if (s == "left") b = mbLeft;
+  else if (s == "right") b = mbRight;
+  else if (s == "middle") b = mbMiddle;
+  else return false;
+  return true;
+}
+
+struct Fault {
+  std::string what;
+};
+
+}  // namespace
+
+int main() {
+  std::setlocale(LC_ALL, "");  // the read-outs take the user's decimal separator
+  TForm1 form;
+  THeadlessWindow window(form);
+  window.Start();
+
+  std::string line;
+  long lineNo = 0;
+  while (std::getline(std::cin, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string t; in >> t;) w.push_back(t);
+    if (w.empty() || w[0][0] == '#') continue;
+    const std::string& cmd = w[0];
+    try {
+      auto need = [&](std::size_t lo, std::size_t hi) {
+        if (w.size() < lo || w.size() > hi)
+          throw Fault{"'" + cmd + "' takes " + (lo == hi ? std::to_string(lo - 1) : std::to_string(lo - 1) + " to " + std::to_string(hi - 1)) + " arguments"};
+      };
+      auto point = [&](int& x, int& y) {
+        if (!ParseInt(w[1], x) || !ParseInt(w[2], y)) throw Fault{"coordinates must be integers"};
+      };
+      int x = 0, y = 0;
+      if (cmd == "move") {
+        need(3, 6);
+        point(x, y);
+        TShiftState held{};
+        for (std::size_t i = 3; i < w.size(); ++i) {
+          TMouseButton b;
+          if (!ParseButton(w[i], b)) throw Fault{"unknown button '" + w[i] + "'"};
+          const TShiftFlag f = b == mbLeft ? ssLeft : b == mbRight ? ssRight : ssMiddle;
+          if (held.Contains(f)) throw Fault{"button '" + w[i] + "' given twice"};
+          held = held | f;
+        }
+        window.Move(x, y, held);
+      } else if (cmd == "down" || cmd == "up") {
+        need(4, 4);
+        point(x, y);
+        TMouseButton b;
+        if (!ParseButton(w[3], b)) throw Fault{"unknown button '" + w[3] + "'"};
+        if (cmd == "down") window.Down(x, y, b);
+        else window.Up(x, y, b);
+      } else if (cmd == "wheel") {
+        need(4, 4);
+        point(x, y);
+        if (w[3] != "up" && w[3] != "down") throw Fault{"wheel turns 'up' or 'down'"};
+        window.Wheel(x, y, w[3] == "up");
+      } else if (cmd == "paint" || cmd == "close" || cmd == "state") {
+        need(1, 1);
+        if (cmd == "paint") window.Paint();
+        else if (cmd == "close") window.Close();
+        else {
+          const TPoint p = window.Pointer();
+          std::printf("mode=%s c=%.17g %.17g cursor=%s pointer=%d,%d\n", ModeName(JuliaMode), Parameter.Re,
+                      Parameter.Im, window.ShownCursor() == crCross ? "crCross" : "crDefault", p.X, p.Y);
+          std::fflush(stdout);
+        }
+      } else if (cmd == "shot" || cmd == "julia") {
+        need(2, 2);
+        TSurface s = window.Client();
+        if (cmd == "julia") {
+          if (!WorkBitmap) throw Fault{"there is no Julia picture after close"};
+          s = WorkBitmap->Canvas.Surface();
+        }
+        std::string error;
+        if (!WriteImage(s, w[1], error)) {
+          std::fprintf(stderr, "orbivane-replay: line %ld: %s\n", lineNo, error.c_str());
+          return 1;
+        }
+      } else {
+        throw Fault{"unknown command '" + cmd + "'"};
+      }
+    } catch (const Fault& f) {
+      std::fprintf(stderr, "orbivane-replay: line %ld: %s\n", lineNo, f.what.c_str());
+      return 2;
+    }
+  }
+  return 0;
+}
