@@ -1,8 +1,13 @@
 // The escape-time Julia picture of Parameter in WorkBitmap: 16 shades of red by the
 // step count of z -> z^2 + c out of the disc of radius max(|c|, 2). Includes render/state.h.
+// Pixel (140 + j, 116 - i) stands for z0 = (j/60, i/60); rows grow downwards.
 #pragma once
 
 #include "render/state.h"
 
 // Sets JuliaMode to jmEscape and writes every pixel of WorkBitmap; draws nothing on the window.
 void DrawJuliaEscape();
+
+// The same picture, bit for bit, from the plain loop: one start point at a time, every
+// step up to the escape or the 128th. The yardstick for DrawJuliaEscape.
+void DrawJuliaEscapePlain();

@@ -1,8 +1,123 @@
 #include "render/inverse.h"
 
+#include <cmath>
+
 std::uint32_t RandomState = 0;
-double RandomReal() { return 0; }
-void RandomSign(const TComplex& z, TComplex& r) { r = z; }
-void BiasedRandomSign(const TComplex& z, TComplex& r) { r = z; }
-void DrawJuliaInverse() { JuliaMode = jmInverse; }
-void DrawCriticalOrbit() {}
+TComplex WalkPoint = {0.0, 0.0};
+std::int32_t WalkOffsetX = 0;
+std::int32_t WalkOffsetY = 0;
+
+namespace {
+
+const TComplex ComplexOne = {1.0, 0.0};
+const TComplex ComplexHalf = {0.5, 0.0};
+const TComplex ComplexQuarter = {0.25, 0.0};
+
+void SetWalkOffsets(const TComplex& z) {
+  WalkOffsetX = JuliaOffset(z.Re);
+  WalkOffsetY = JuliaOffset(z.Im);
+}
+
+// The point of the offsets and its negative: the pair is the same for either root.
+void LightWalkPair(TCanvas& canvas) {
+  canvas.SetPixel(140 + WalkOffsetX, 116 - WalkOffsetY, clBlue);
+  canvas.SetPixel(140 - WalkOffsetX, 116 + WalkOffsetY, clBlue);
+}
+
+void Negate(const TComplex& z, TComplex& r) {
+  const TComplex v = z;
+  r.Re = -v.Re;
+  r.Im = -v.Im;
+}
+
+}  // namespace
+
+double RandomReal() {
+  RandomState = RandomState * 134775813u + 1u;
+  return static_cast<double>(RandomState) / 4294967296.0;  // exact: a 32-bit integer over 2^32
+}
+
+void RandomSign(const TComplex& z, TComplex& r) {
+  if (RandomReal() >= 0.5)
+    r = z;
+  else
+    Negate(z, r);
+}
+
+void BiasedRandomSign(const TComplex& z, TComplex& r) {
+  double t = 0.77;
+  if (static_cast<Extended>(Parameter.Re) > -0.2L && Parameter.Im > 0) t = 1 - 0.77;  // exact: 0x1.d70a3d70a3d7p-3
+  if (RandomReal() >= t)
+    r = z;
+  else
+    Negate(z, r);
+}
+
+void PrincipalSqrt(const TComplex& w, TComplex& r) {
+  const TComplex v = w;
+  const double s = static_cast<double>(sqrtl(static_cast<Extended>(v.Re) * v.Re + static_cast<Extended>(v.Im) * v.Im));
+  // The rounded modulus is never below |Re w|, so t >= 0.
+  const double t = static_cast<double>(static_cast<Extended>(s) + v.Re);
+  if (t > 0) {
+    r.Re = static_cast<double>(sqrtl(static_cast<Extended>(t) / 2));
+    r.Im = static_cast<double>(static_cast<Extended>(v.Im) / sqrtl(2 * static_cast<Extended>(t)));
+  } else {  // w is 0 or (numerically) on the negative real axis
+    r.Re = 0.0;
+    r.Im = static_cast<double>(sqrtl(static_cast<Extended>(s)));
+  }
+}
+
+void StartInverseWalk() {
+  // The fixed points are 1/2 +- sqrt(1/4 - c); they sum to 1 and the multiplier at z is
+  // 2z, so the candidate is kept when it repels and its partner 1 - z is taken otherwise.
+  TComplex z;
+  ComplexSub(ComplexQuarter, Parameter, z);
+  ComplexSqrt(z, z);
+  ComplexAdd(ComplexHalf, z, z);
+  if (!(2 * ComplexAbs(z) > 1)) ComplexSub(ComplexOne, z, z);
+  WalkPoint = z;
+  SetWalkOffsets(WalkPoint);
+}
+
+void StepInverseWalk(int i) {
+  TComplex w;
+  ComplexSub(WalkPoint, Parameter, w);
+  if (static_cast<Extended>(Parameter.Re) <= -0.2L)
+    PrincipalSqrt(w, WalkPoint);
+  else
+    ComplexSqrt(w, WalkPoint);
+  SetWalkOffsets(WalkPoint);
+  if (i < 1000 || i > 4000)
+    RandomSign(WalkPoint, WalkPoint);
+  else
+    BiasedRandomSign(WalkPoint, WalkPoint);
+}
+
+void DrawJuliaInverse() {
+  JuliaMode = jmInverse;
+  StartInverseWalk();
+  TCanvas& canvas = WorkBitmap->Canvas;
+  canvas.Pen.Color = clBlack;
+  canvas.Brush.Color = clBlack;
+  canvas.Rectangle(0, 0, WorkBitmap->Width(), WorkBitmap->Height());
+  LightWalkPair(canvas);
+  for (int i = 1; i <= 6000; ++i) {
+    StepInverseWalk(i);
+    LightWalkPair(canvas);  // pixels outside the bitmap are ignored
+  }
+}
+
+void DrawCriticalOrbit() {
+  TCanvas& canvas = WorkBitmap->Canvas;
+  const TComplex c = Parameter;
+  canvas.SetPixel(140, 116, clYellow);
+  TComplex z = {0.0, 0.0};
+  for (int k = 1; k <= 150; ++k) {
+    const double re = static_cast<double>(static_cast<Extended>(z.Re) * z.Re - static_cast<Extended>(z.Im) * z.Im + c.Re);
+    const double im = static_cast<double>(2 * static_cast<Extended>(z.Re) * z.Im + c.Im);
+    z = {re, im};
+    const int px = JuliaOffset(z.Re), py = JuliaOffset(z.Im);
+    if (px >= -139 && px <= 139 && py >= -115 && py <= 115) canvas.SetPixel(140 + px, 116 - py, clYellow);
+    if (ComplexAbs(z) > 4) break;
+  }
+}

@@ -1,0 +1,47 @@
+// After start-up the program allocates nothing: every table is fixed, every picture is
+// composed in the one WorkBitmap. Counts heap allocations across drag steps and repaints.
+#include "support.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using AllocationTest = ProgramTest;
+
+TEST_F(AllocationTest, DragStepsAndRepaintsAllocateNothing) {
+  allocations = 0;
+  counting = true;
+  for (TShiftFlag button : {ssLeft, ssRight, ssMiddle}) {
+    for (int step = 0; step < 12; ++step) window->Move(100 + 17 * step, 150 + 13 * step, TShiftState{} | button);
+    window->Paint();
+    window->Move(500, 200, TShiftState{} | button);  // outside: cursor and blank strip
+  }
+  window->Down(250, 200, mbLeft);
+  window->Down(250, 200, mbRight);
+  window->Down(250, 200, mbMiddle);
+  window->Wheel(250, 200, true);
+  window->Move(250, 300, TShiftState{} | ssLeft | ssRight | ssMiddle);
+  counting = false;
+  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(JuliaMode, jmRays);
+}
+
+}  // namespace
