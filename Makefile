@@ -38,9 +38,11 @@ build/asan/build.ninja:
 test-asan: deps build/asan/build.ninja
 	cmake --build --preset asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --preset asan --label-exclude slow
+	  ctest --preset asan --label-exclude e2e
 
-test: test-release
+# The whole suite: the release build with the real-window tests, then the unit tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: test-release test-asan
 
 bench: build
 	for b in build/release/bench_*; do $$b; done
