@@ -1,5 +1,6 @@
-// Julia pictures per parameter: the escape-time renderer against the plain loop, and
-// the whole inverse-iteration sequence as a left-button drag step runs it.
+// Julia pictures per representative parameter: the escape-time renderer against the
+// plain loop (counter plain_ratio = plain time / fast time), and the whole
+// inverse-iteration sequence as a left-button drag step runs it.
 #include "app/form1.h"
 #include "app/modes.h"
 #include "platform/headless/headless.h"
@@ -8,13 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
-extern int EscapeLanes;
-extern bool EscapeCycles;
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 namespace {
 
+// A started program: WorkBitmap and WindowCanvas exist.
 struct TBenchProgram {
   TBenchProgram() : window(form) { window.Start(); }
   ~TBenchProgram() { window.Close(); }
@@ -29,26 +30,53 @@ TBenchProgram& Program() {
 
 const TComplex BenchParameters[] = {{0, 0}, {-1, 0}, {-0.12, 0.75}, {0.25, 0}, {-2.09, 1.15}};
 
-template <void (*Draw)()>
-void BM_Escape(benchmark::State& state) {
+void UseParameter(benchmark::State& state) {
   Program();
-  Parameter = BenchParameters[state.range(0)];
-  EscapeLanes = static_cast<int>(state.range(1));
-  EscapeCycles = state.range(2) != 0;
+  const TComplex c = BenchParameters[state.range(0)];
+  Parameter = c;
+  char label[48];
+  std::snprintf(label, sizeof label, "c=%g%+gi", c.Re, c.Im);
+  state.SetLabel(label);
+}
+
+double BestSeconds(void (*draw)(), int runs) {
+  double best = 1e30;
+  for (int r = 0; r < runs; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    draw();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+void BM_DrawJuliaEscape(benchmark::State& state) {
+  UseParameter(state);
   for (auto _ : state) {
-    Draw();
+    DrawJuliaEscape();
+    benchmark::ClobberMemory();
+  }
+  state.counters["plain_ratio"] = BestSeconds(DrawJuliaEscapePlain, 5) / BestSeconds(DrawJuliaEscape, 5);
+}
+
+void BM_DrawJuliaEscapePlain(benchmark::State& state) {
+  UseParameter(state);
+  for (auto _ : state) {
+    DrawJuliaEscapePlain();
     benchmark::ClobberMemory();
   }
 }
 
-void EscapeArgs(benchmark::internal::Benchmark* b) {
-  for (int p = 0; p < 5; ++p)
-    for (int l = 1; l <= 4; ++l)
-      for (int c = 0; c <= 1; ++c) b->Args({p, l, c});
+void BM_RunInverseMode(benchmark::State& state) {
+  UseParameter(state);
+  for (auto _ : state) {
+    RunInverseMode();
+    benchmark::ClobberMemory();
+  }
 }
 
-BENCHMARK(BM_Escape<DrawJuliaEscape>)->Apply(EscapeArgs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Escape<DrawJuliaEscapePlain>)->DenseRange(0, 4)->Args({0,0,0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawJuliaEscape)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawJuliaEscapePlain)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunInverseMode)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

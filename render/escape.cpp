@@ -2,24 +2,26 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
 constexpr int Columns = 281;  // j = -140 .. 140
-constexpr int Rows = 117;     // i = -116 .. 0, the middle row and the lower half
+constexpr int Rows = 117;     // i = -116 .. 0: the lower half and the middle row
 constexpr int Points = Columns * Rows;
 constexpr int MaxSteps = 128;
 
 // R^2 = max(|c|^2, 4), |c|^2 formed in extended and stored as a double.
 double BailOutBound(const TComplex& c) {
-  const double q = static_cast<double>(static_cast<Extended>(c.Re) * c.Re + static_cast<Extended>(c.Im) * c.Im);
+  const double q =
+      static_cast<double>(static_cast<Extended>(c.Re) * c.Re + static_cast<Extended>(c.Im) * c.Im);
   return q >= 4 ? q : 4;
 }
 
 double StartCoordinate(int k) { return static_cast<double>(static_cast<Extended>(k) / 60); }
 
-// Red byte 16 (n mod 16); the pixel of z0 and that of -z0, whose orbit has the same
-// doubles from the first step on.
+// Red byte 16 (n mod 16) at the pixel of z0 = (j/60, i/60) and at that of -z0, whose
+// first step gives the same doubles, so the same count.
 void LightPoint(TCanvas& canvas, int i, int j, int n) {
   const TColor colour = static_cast<TColor>(16 * (n % 16));
   canvas.SetPixel(140 + j, 116 - i, colour);
@@ -40,7 +42,8 @@ void DrawJuliaEscapePlain() {
       int n = 0;
       for (;;) {
         ++n;
-        const double re = static_cast<double>(static_cast<Extended>(zr) * zr - static_cast<Extended>(zi) * zi + c.Re);
+        const double re =
+            static_cast<double>(static_cast<Extended>(zr) * zr - static_cast<Extended>(zi) * zi + c.Re);
         const double im = static_cast<double>(2 * static_cast<Extended>(zr) * zi + c.Im);
         zr = re;
         zi = im;
@@ -54,121 +57,106 @@ void DrawJuliaEscapePlain() {
 
 namespace {
 
-// One start point in flight. z is z_n, n >= 1, and z_1 .. z_(n-1) have been tested
-// without escape. (sr, si) are the bits of z_m for some m < n: m = 0 or the largest
-// power of two below n.
-struct TEscapeLane {
-  double zr, zi;
-  std::uint64_t sr, si;
-  int n;
-  int i, j;
-};
+// The fast loop computes exactly the doubles of the plain loop, in another order:
+//
+// - Several start points are in flight at once, one per lane, so that the long x87
+//   latency chains of independent orbits overlap. A lane whose point is finished takes
+//   the next start point; the counts land in a table and become pixels at the end.
+// - The extended squares of the stored z serve both the escape test of z and the next
+//   step from z; they are the same values the plain loop forms twice.
+// - An orbit that returns to an earlier stored point ends early with n = 128. Sums,
+//   differences and products see only the values of their operands (at most the sign
+//   of a zero result differs), so the next stored point and the escape test depend only
+//   on the values of the stored doubles. So z_n = z_m with m < n makes the orbit repeat
+//   the values z_m .. z_(n-1) for ever; each of them has been tested at some step >= 1
+//   (z_0, never tested, equals the tested z_n when m = 0), none escaped, and the plain
+//   loop runs to the cap: n = 128. As in Brent's method, the lane keeps z_m for m = 0
+//   and then for each power of two m and compares every new z with it, which finds a
+//   cycle of period p entered at step s by step 2 max(s, p) + p or so. Equal bits mean
+//   equal values, so the comparison never reports a cycle that is not there.
+constexpr int Lanes = 5;
+constexpr std::uint64_t NoPoint = 0x7FF8DEADBEEF0000u;  // NaN bits: no stored z has them
 
 struct TEscapeRun {
   double cr, ci, bound;
   double x0[Columns];
-  double y0[Rows];
-  TCanvas* canvas;
-  int next;  // index of the next start point, row by row
+  double y0[Rows + 1];  // one padding row for the idle lanes at the very end
+  std::uint8_t counts[Points + Lanes];
+  int next;  // the next start point, row by row from i = -116, j = -140
 };
 
 inline std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-// Takes start point number k and makes its first step, which is never tested.
-inline void LoadLane(const TEscapeRun& run, TEscapeLane& l, int k) {
-  l.i = k / Columns - 116;
-  l.j = k % Columns - 140;
-  const double xr = run.x0[l.j + 140], xi = run.y0[l.i + 116];
-  l.sr = Bits(xr);
-  l.si = Bits(xi);
-  l.zr = static_cast<double>(static_cast<Extended>(xr) * xr - static_cast<Extended>(xi) * xi + run.cr);
-  l.zi = static_cast<double>(2 * static_cast<Extended>(xr) * xi + run.ci);
-  l.n = 1;
-}
+// The lanes: z = z_n of point idx; n = 0 for a start point not yet stepped; (sr, si) the
+// bits of the kept earlier point, NoPoint before the first step.
+struct TLanes {
+  double zr[Lanes], zi[Lanes];
+  std::uint64_t sr[Lanes], si[Lanes];
+  int n[Lanes], idx[Lanes];
 
-template <bool Cycles>
-inline bool LaneDone(const TEscapeRun& run, TEscapeLane& l, Extended p, Extended q) {
-  if (p + q > run.bound) return true;  // escaped at step n
-  if (l.n == MaxSteps) return true;
-  if constexpr (Cycles) {
-    if (((Bits(l.zr) ^ l.sr) | (Bits(l.zi) ^ l.si)) == 0) {
-      l.n = MaxSteps;  // periodic from z_m on without escape: it never escapes
-      return true;
-    }
+  void Load(TEscapeRun& run, int k) {
+    const int t = run.next++;
+    idx[k] = t;
+    zr[k] = run.x0[t % Columns];
+    zi[k] = run.y0[t / Columns];
+    sr[k] = si[k] = NoPoint;
+    n[k] = 0;
   }
-  return false;
-}
 
-template <bool Cycles>
-inline void Advance(const TEscapeRun& run, TEscapeLane& l, Extended p, Extended q) {
-  if constexpr (Cycles) {
-    if ((l.n & (l.n - 1)) == 0) {
-      l.sr = Bits(l.zr);
-      l.si = Bits(l.zi);
+  // One step of lane k: test z_n (never the start point), then stop or step on.
+  template <int K>
+  [[gnu::always_inline]] inline void Step(TEscapeRun& run) {
+    const double xr = zr[K], xi = zi[K];
+    const Extended p = static_cast<Extended>(xr) * xr, q = static_cast<Extended>(xi) * xi;
+    const bool escaped = (p + q > run.bound) & (n[K] != 0);
+    const std::uint64_t br = Bits(xr), bi = Bits(xi);
+    const bool cycle = ((br ^ sr[K]) | (bi ^ si[K])) == 0;
+    if (escaped | cycle | (n[K] == MaxSteps)) {
+      run.counts[idx[K]] = static_cast<std::uint8_t>(escaped ? n[K] : MaxSteps);
+      Load(run, K);
+      return;
     }
-  }
-  const double zr = l.zr, zi = l.zi;
-  l.zr = static_cast<double>(p - q + run.cr);
-  l.zi = static_cast<double>(2 * static_cast<Extended>(zr) * zi + run.ci);
-  ++l.n;
-}
-
-template <bool Cycles>
-void FinishLane(const TEscapeRun& run, TEscapeLane& l) {
-  for (;;) {
-    const Extended p = static_cast<Extended>(l.zr) * l.zr, q = static_cast<Extended>(l.zi) * l.zi;
-    if (LaneDone<Cycles>(run, l, p, q)) break;
-    Advance<Cycles>(run, l, p, q);
-  }
-  LightPoint(*run.canvas, l.i, l.j, l.n);
-}
-
-template <int L, bool Cycles>
-void RunLanes(TEscapeRun& run) {
-  TEscapeLane lane[L];
-  for (int k = 0; k < L; ++k) LoadLane(run, lane[k], run.next++);
-  for (;;) {
-    Extended p[L], q[L];
-    bool done[L];
-    bool any = false;
-#pragma GCC unroll 8
-    for (int k = 0; k < L; ++k) {
-      p[k] = static_cast<Extended>(lane[k].zr) * lane[k].zr;
-      q[k] = static_cast<Extended>(lane[k].zi) * lane[k].zi;
-      done[k] = LaneDone<Cycles>(run, lane[k], p[k], q[k]);
-      any |= done[k];
+    if ((n[K] & (n[K] - 1)) == 0) {  // n = 0 or a power of two: keep z_n
+      sr[K] = br;
+      si[K] = bi;
     }
-    if (any) {
-      bool exhausted = false;
-      for (int k = 0; k < L; ++k) {
-        if (!done[k]) continue;
-        LightPoint(*run.canvas, lane[k].i, lane[k].j, lane[k].n);
-        if (run.next < Points) {
-          LoadLane(run, lane[k], run.next++);
-        } else {
-          exhausted = true;
-          lane[k].n = -1;
-        }
-      }
-      if (exhausted) {
-        for (int k = 0; k < L; ++k)
-          if (lane[k].n > 0) FinishLane<Cycles>(run, lane[k]);
+    zr[K] = static_cast<double>(p - q + run.cr);
+    zi[K] = static_cast<double>(2 * static_cast<Extended>(xr) * xi + run.ci);
+    ++n[K];
+  }
+
+  // Lane k on its own to the end of its point.
+  void Finish(TEscapeRun& run, int k) {
+    for (;;) {
+      const double xr = zr[k], xi = zi[k];
+      const Extended p = static_cast<Extended>(xr) * xr, q = static_cast<Extended>(xi) * xi;
+      const bool escaped = (p + q > run.bound) & (n[k] != 0);
+      const bool cycle = ((Bits(xr) ^ sr[k]) | (Bits(xi) ^ si[k])) == 0;
+      if (escaped | cycle | (n[k] == MaxSteps)) {
+        run.counts[idx[k]] = static_cast<std::uint8_t>(escaped ? n[k] : MaxSteps);
         return;
       }
-#pragma GCC unroll 8
-      for (int k = 0; k < L; ++k)
-        if (!done[k]) Advance<Cycles>(run, lane[k], p[k], q[k]);
-      continue;
+      if ((n[k] & (n[k] - 1)) == 0) {
+        sr[k] = Bits(xr);
+        si[k] = Bits(xi);
+      }
+      zr[k] = static_cast<double>(p - q + run.cr);
+      zi[k] = static_cast<double>(2 * static_cast<Extended>(xr) * xi + run.ci);
+      ++n[k];
     }
-#pragma GCC unroll 8
-    for (int k = 0; k < L; ++k) Advance<Cycles>(run, lane[k], p[k], q[k]);
   }
+};
+
+template <int... K>
+void RunLanes(TEscapeRun& run, TLanes& lanes, std::integer_sequence<int, K...>) {
+  (lanes.Load(run, K), ...);
+  while (run.next < Points) (lanes.Step<K>(run), ...);
+  // Lanes that took an index past the last point run padding points: they are dropped.
+  for (int k = 0; k < Lanes; ++k)
+    if (lanes.idx[k] < Points) lanes.Finish(run, k);
 }
 
 }  // namespace
-
-int EscapeLanes = 3;
-bool EscapeCycles = true;
 
 void DrawJuliaEscape() {
   JuliaMode = jmEscape;
@@ -178,16 +166,12 @@ void DrawJuliaEscape() {
   run.bound = BailOutBound(Parameter);
   for (int j = -140; j <= 140; ++j) run.x0[j + 140] = StartCoordinate(j);
   for (int i = -116; i <= 0; ++i) run.y0[i + 116] = StartCoordinate(i);
-  run.canvas = &WorkBitmap->Canvas;
+  run.y0[Rows] = 0;
   run.next = 0;
-  switch (EscapeLanes * 2 + EscapeCycles) {
-    case 2: RunLanes<1, false>(run); break;
-    case 3: RunLanes<1, true>(run); break;
-    case 4: RunLanes<2, false>(run); break;
-    case 5: RunLanes<2, true>(run); break;
-    case 6: RunLanes<3, false>(run); break;
-    case 7: RunLanes<3, true>(run); break;
-    case 8: RunLanes<4, false>(run); break;
-    case 9: RunLanes<4, true>(run); break;
-  }
+  TLanes lanes;
+  RunLanes(run, lanes, std::make_integer_sequence<int, Lanes>());
+  TCanvas& canvas = WorkBitmap->Canvas;
+  int k = 0;
+  for (int i = -116; i <= 0; ++i)
+    for (int j = -140; j <= 140; ++j) LightPoint(canvas, i, j, run.counts[k++]);
 }

@@ -46,7 +46,8 @@ void RandomSign(const TComplex& z, TComplex& r) {
 
 void BiasedRandomSign(const TComplex& z, TComplex& r) {
   double t = 0.77;
-  if (static_cast<Extended>(Parameter.Re) > -0.2L && Parameter.Im > 0) t = 1 - 0.77;  // exact: 0x1.d70a3d70a3d7p-3
+  if (static_cast<Extended>(Parameter.Re) > -0.2L && Parameter.Im > 0)
+    t = 1 - 0.77;  // exact: 0x1.d70a3d70a3d7p-3
   if (RandomReal() >= t)
     r = z;
   else
@@ -55,7 +56,8 @@ void BiasedRandomSign(const TComplex& z, TComplex& r) {
 
 void PrincipalSqrt(const TComplex& w, TComplex& r) {
   const TComplex v = w;
-  const double s = static_cast<double>(sqrtl(static_cast<Extended>(v.Re) * v.Re + static_cast<Extended>(v.Im) * v.Im));
+  const double s =
+      static_cast<double>(sqrtl(static_cast<Extended>(v.Re) * v.Re + static_cast<Extended>(v.Im) * v.Im));
   // The rounded modulus is never below |Re w|, so t >= 0.
   const double t = static_cast<double>(static_cast<Extended>(s) + v.Re);
   if (t > 0) {
@@ -113,7 +115,8 @@ void DrawCriticalOrbit() {
   canvas.SetPixel(140, 116, clYellow);
   TComplex z = {0.0, 0.0};
   for (int k = 1; k <= 150; ++k) {
-    const double re = static_cast<double>(static_cast<Extended>(z.Re) * z.Re - static_cast<Extended>(z.Im) * z.Im + c.Re);
+    const double re =
+        static_cast<double>(static_cast<Extended>(z.Re) * z.Re - static_cast<Extended>(z.Im) * z.Im + c.Re);
     const double im = static_cast<double>(2 * static_cast<Extended>(z.Re) * z.Im + c.Im);
     z = {re, im};
     const int px = JuliaOffset(z.Re), py = JuliaOffset(z.Im);

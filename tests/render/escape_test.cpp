@@ -1,0 +1,92 @@
+#include "render/escape.h"
+
+#include "render/work_bitmap.h"
+
+#include <cfenv>
+
+namespace {
+
+using EscapeTime = WorkBitmapTest;
+
+struct PixelCase {
+  TComplex c;
+  int x, y;
+  TColor colour;  // red byte 16 (n mod 16)
+};
+
+TEST_F(EscapeTime, KnownPixelsAndCounts) {
+  const PixelCase cases[] = {
+      {{0, 0}, 140, 116, 0x00},  // z0 = 0 stays: n = 128
+      {{0, 0}, 200, 116, 0x00},  // z0 = 1, a fixed point
+      {{0, 0}, 201, 116, 0x60},  // z0 = 61/60: n = 6
+      {{0, 0}, 0, 116, 0x10},    // z0 = -7/3 escapes at the first step
+      {{0, 0}, 280, 232, 0x10},  // corners
+      {{0, 0}, 0, 0, 0x10},
+      {{0, 0}, 200, 176, 0x20},   // z0 = 1 - i: -2i lies on the bound (no escape), then -4
+      {{0, 0}, 80, 56, 0x20},     // its mirror pixel
+      {{-1, 0}, 140, 116, 0x00},  // 0, -1, 0, ...
+      {{-1, 0}, 170, 146, 0x30},  // z0 = 0.5 - 0.5i: n = 3
+      {{-2, 1}, 140, 116, 0x20},  // R^2 = 5: -2 + i lies on the bound, then 1 - 3i
+  };
+  for (const PixelCase& k : cases) {
+    Parameter = k.c;
+    DrawJuliaEscape();
+    EXPECT_EQ(Pixel(k.x, k.y), k.colour) << "c = " << k.c << " pixel " << k.x << "," << k.y;
+    DrawJuliaEscapePlain();
+    EXPECT_EQ(Pixel(k.x, k.y), k.colour) << "plain, c = " << k.c << " pixel " << k.x << "," << k.y;
+  }
+}
+
+TEST_F(EscapeTime, SetsModeAndOverwritesEveryPixel) {
+  for (auto draw : {DrawJuliaEscape, DrawJuliaEscapePlain}) {
+    Fill(clYellow);  // dots and rays of an earlier picture
+    JuliaMode = jmInverse;
+    SetParameterFromMouse(230, 200);
+    draw();
+    EXPECT_EQ(JuliaMode, jmEscape);
+    for (int y = 0; y < PictureHeight; ++y)
+      for (int x = 0; x < PictureWidth; ++x) {
+        const TColor p = Pixel(x, y);
+        ASSERT_EQ(p & ~TColor{0xF0}, 0u) << "pixel " << x << "," << y << " is " << std::hex << p;
+      }
+  }
+}
+
+TEST_F(EscapeTime, PictureIsPointSymmetric) {
+  for (const TComplex c :
+       {TComplex{-0.12, 0.75}, TComplex{0.28, 0.01}, TComplex{-0.75, -0.1}, TComplex{-2.09, 1.15}}) {
+    Parameter = c;
+    DrawJuliaEscape();
+    for (int y = 0; y < PictureHeight; ++y)
+      for (int x = 0; x < PictureWidth; ++x)
+        ASSERT_EQ(Pixel(x, y), Pixel(280 - x, 232 - y)) << "c = " << c << " pixel " << x << "," << y;
+  }
+}
+
+// The early end of exactly periodic orbits and the lanes of the fast loop change
+// nothing: over a spread of the sensitive area both loops give the same pixels, and no
+// picture raises a floating-point fault. (Every parameter of the area is checked by a
+// sweep outside the test suite.)
+TEST_F(EscapeTime, FastLoopMatchesPlainLoopWithoutFaults) {
+  int pictures = 0;
+  // Every 7th column; in each, every 14th row, the columns alternating between the two
+  // phases, so that every 7th row is met.
+  ForSensitiveArea(7, [&](int X, int Y) {
+    if ((Y - 125) % 14 != ((X - 61) / 7 % 2) * 7) return;
+    Fill(clBlue);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    DrawJuliaEscape();
+    ASSERT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0)
+        << "window point " << X << "," << Y;
+    const auto fast = Snapshot();
+    Fill(clBlue);
+    DrawJuliaEscapePlain();
+    ASSERT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0)
+        << "window point " << X << "," << Y;
+    ASSERT_TRUE(fast == Snapshot()) << "window point " << X << "," << Y << ", c = " << Parameter;
+    ++pictures;
+  });
+  EXPECT_EQ(pictures, 20 * 17 + 20 * 16);
+}
+
+}  // namespace
