@@ -1,0 +1,62 @@
+// The middle-button picture per representative parameter: the whole DrawJuliaWithRays
+// (escape-time layer, 17 rays, the pane and read-out) and the ray layer alone
+// (17 x DrawExternalRay: 17 x 163 ray points, 17 x 143 segments).
+#include "app/form1.h"
+#include "app/modes.h"
+#include "platform/headless/headless.h"
+#include "render/rays.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+// A started program: WorkBitmap and WindowCanvas exist.
+struct TBenchProgram {
+  TBenchProgram() : window(form) { window.Start(); }
+  ~TBenchProgram() { window.Close(); }
+  TForm1 form;
+  THeadlessWindow window;
+};
+
+TBenchProgram& Program() {
+  static TBenchProgram program;
+  return program;
+}
+
+const TComplex BenchParameters[] = {{0, 0}, {-0.12, 0.75}, {-2, 0}, {0.69, 1.15}};
+
+void UseParameter(benchmark::State& state) {
+  Program();
+  const TComplex c = BenchParameters[state.range(0)];
+  Parameter = c;
+  char label[48];
+  std::snprintf(label, sizeof label, "c=%g%+gi", c.Re, c.Im);
+  state.SetLabel(label);
+}
+
+void BM_DrawJuliaWithRays(benchmark::State& state) {
+  UseParameter(state);
+  for (auto _ : state) {
+    DrawJuliaWithRays();
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_RayLayer(benchmark::State& state) {
+  UseParameter(state);
+  for (auto _ : state) {
+    for (std::int32_t k = 0; k < 17; ++k) DrawExternalRay({k, 17}, 2.0);
+    benchmark::ClobberMemory();
+  }
+  state.counters["points_per_s"] =
+      benchmark::Counter(17.0 * 163, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_DrawJuliaWithRays)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RayLayer)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
