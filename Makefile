@@ -4,21 +4,32 @@
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev \
             libpng-dev fonts-wine fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev \
             locales xvfb xdotool x11-apps imagemagick openbox
+# The Windows programs: cross-built with mingw-w64 (posix threads), tested under wine;
+# Xvfb and the X tools for their real-window test come with PACKAGES.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= 2
 # Warnings are errors on CI only.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps build run test test-release test-asan bench clean
+.PHONY: all deps deps-windows build windows run test test-release test-asan test-windows bench clean
 
 all: build
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+# $(call install-missing,PACKAGE...): installs those not yet installed.
+define install-missing
+@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing from Debian:" $$missing; \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install-missing,$(PACKAGES))
+
+deps-windows: deps
+	$(call install-missing,$(WINDOWS_PACKAGES))
 
 build/release/build.ninja:
 	cmake --preset release -DORBIVANE_WERROR=$(WERROR)
@@ -40,9 +51,27 @@ test-asan: deps build/asan/build.ninja
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --preset asan --label-exclude e2e
 
-# The whole suite: the release build with the real-window tests, then the unit tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: test-release test-asan
+build/windows/build.ninja:
+	cmake --preset windows -DORBIVANE_WERROR=$(WERROR)
+
+# build/windows/orbivane.exe and orbivane-replay.exe, and the test suite as a Windows program.
+windows: deps-windows build/windows/build.ninja
+	cmake --build --preset windows -j $(JOBS)
+
+# The Windows test suite under wine in a wine prefix of its own, then the real window under
+# wine and Xvfb, pixel for pixel against the Linux driver.
+test-windows: build windows
+	@dir=$$(mktemp -d /tmp/orbivane-wine.XXXXXX); \
+	export HOME=$$dir WINEPREFIX=$$dir/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="; \
+	wineboot -i > /dev/null 2>&1; \
+	ctest --preset windows; status=$$?; \
+	wineserver -k 2> /dev/null; rm -rf $$dir; exit $$status
+	@bash tests/e2e-windows/real_window.sh build/release/orbivane-replay build/windows/orbivane.exe \
+	  build/windows/orbivane-replay.exe; status=$$?; [ $$status = 0 ] || [ $$status = 77 ]
+
+# The whole suite: the release build with the real-window tests, the Windows programs
+# under wine, then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: test-release test-windows test-asan
 
 bench: build
 	for b in build/release/bench_*; do $$b; done

@@ -1,10 +1,16 @@
 // The program: TForm1 in a real SDL2 window.
+#include <clocale>
+#include <cstdint>
+
 #include "app/form1.h"
 #include "platform/sdl2/sdl_window.h"
 
-#include <clocale>
-
 int main() {
-  std::setlocale(LC_ALL, "");
-  return RunSdlApplication<TForm1>();
+  // Only the decimal separator of the read-outs follows the user's settings. The window
+  // system's texts stay in the C locale, so the caption is an ordinary STRING property
+  // that every X client can read.
+  std::setlocale(LC_NUMERIC, "");
+  static std::uint32_t icon[32 * 32];
+  DrawOrbivaneIcon(icon);
+  return RunSdlApplication<TForm1>({icon, 32, 32});
 }

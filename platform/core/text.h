@@ -1,6 +1,6 @@
 // The window's font as 1-bit glyphs: "MS Sans Serif" at a character height of 11
 // pixels and a line height of 13, rasterised once by FreeType into fixed tables.
-// Includes only std; FreeType and fontconfig stay inside text.cpp.
+// Includes only std; FreeType and fontconfig stay inside text_freetype.cpp.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,8 @@ class TRasterFont {
   // scalable face set to 11 pixels). Where that fails, fontconfig's "MS Sans Serif" and
   // then its plain sans-serif are tried, with one line of warning on standard error.
   // With no usable font at all, every glyph is an empty box 6 pixels wide.
+  // Builds without FreeType (Windows) take the glyphs from the table that was made from
+  // that font file at build time (glyph_table.h) and read no file.
   bool Load(const std::string& preferredPath);
 
   const TGlyph& Glyph(char ch) const { return glyphs_[static_cast<unsigned char>(ch)]; }

@@ -1,6 +1,10 @@
 #include "platform/headless/headless.h"
 
+#include "platform/headless/png_writer.h"
+
+#if ORBIVANE_HAVE_LIBPNG
 #include <png.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -97,6 +101,7 @@ bool WriteImage(const TSurface& s, const std::string& path, std::string& error) 
     return false;
   }
   if (EndsWith(path, ".png")) {
+#if ORBIVANE_HAVE_LIBPNG
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -118,6 +123,12 @@ bool WriteImage(const TSurface& s, const std::string& path, std::string& error) 
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+#else
+    if (!WriteStoredPng(f.get(), s.Width, s.Height, rgb.data())) {
+      error = "cannot write " + path + ": " + std::strerror(errno);
+      return false;
+    }
+#endif
   } else {
     std::fprintf(f.get(), "P6\n%d %d\n255\n", s.Width, s.Height);
     std::fwrite(rgb.data(), 1, rgb.size(), f.get());

@@ -1,0 +1,349 @@
+// The SDL2 window: shows the form's client framebuffer through the window surface and
+// delivers SDL's events to the form's handlers, one at a time, on the one thread.
+// The only code that includes SDL. Client coordinates, y down.
+#include "platform/sdl2/sdl_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Events taken from the queue in one go; the queue rarely holds more than a few.
+constexpr int BatchSize = 64;
+// How long a window manager gets to put its frame round the shown window.
+constexpr Uint32 FrameWaitMs = 100;
+
+class TSdlWindow final : public TWindowHost {
+ public:
+  TSdlWindow(TForm& form, SDL_Window* window);
+  ~TSdlWindow() override;
+  TSdlWindow(const TSdlWindow&) = delete;
+  TSdlWindow& operator=(const TSdlWindow&) = delete;
+
+  TPoint ClientToScreen(TPoint client) override;
+  void SetCursorPos(int screenX, int screenY) override;
+  void CursorChanged(TCursor cursor) override;
+
+  // Shows the window, gives it the outer size of the settings, places the pointer
+  // where the creation handler put it relative to the client area, and paints.
+  void Show();
+  // Dispatches events until the window is closed.
+  void Run();
+
+ private:
+  void FitOuterSize();
+  void Dispatch(const SDL_Event& e);
+  void Paint();
+  void Present();
+  void Close();
+
+  TForm& form_;
+  SDL_Window* window_;
+  SDL_Surface* frame_ = nullptr;  // the form's framebuffer, seen by SDL
+  SDL_Cursor* arrow_ = nullptr;
+  SDL_Cursor* cross_ = nullptr;
+  bool shown_ = false;
+  bool pointerPending_ = false;
+  TPoint pointerTarget_;    // client point of a pointer placement made before showing
+  Uint32 heldButtons_ = 0;  // SDL button mask, tracked from the button events in order
+  bool closed_ = false;
+};
+
+TShiftState KeysHeld() {
+  const SDL_Keymod mod = SDL_GetModState();
+  TShiftState s{};
+  if (mod & KMOD_SHIFT) s = s | ssShift;
+  if (mod & KMOD_ALT) s = s | ssAlt;
+  if (mod & KMOD_CTRL) s = s | ssCtrl;
+  return s;
+}
+
+// SDL's button mask (left 1, middle 2, right 4) as our shift state, with the keys held.
+TShiftState ShiftOf(Uint32 buttons) {
+  TShiftState s = KeysHeld();
+  if (buttons & SDL_BUTTON_LMASK) s = s | ssLeft;
+  if (buttons & SDL_BUTTON_MMASK) s = s | ssMiddle;
+  if (buttons & SDL_BUTTON_RMASK) s = s | ssRight;
+  return s;
+}
+
+bool ButtonOf(Uint8 sdlButton, TMouseButton& button) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+      button = mbLeft;
+      return true;
+    case SDL_BUTTON_MIDDLE:
+      button = mbMiddle;
+      return true;
+    case SDL_BUTTON_RIGHT:
+      button = mbRight;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The window system asks for the whole client area to be painted again. A restore from
+// the task bar is followed by an expose on X11, and an un-maximise by a size change.
+bool IsPaintRequest(const SDL_Event& e) {
+  if (e.type != SDL_WINDOWEVENT) return false;
+  const Uint8 w = e.window.event;
+  return w == SDL_WINDOWEVENT_EXPOSED || w == SDL_WINDOWEVENT_SIZE_CHANGED;
+}
+
+// Events that reach one of the form's handlers.
+bool ReachesForm(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL:
+    case SDL_QUIT:
+      return true;
+    case SDL_WINDOWEVENT:
+      return e.window.event == SDL_WINDOWEVENT_CLOSE;
+    default:
+      return false;
+  }
+}
+
+TSdlWindow::TSdlWindow(TForm& form, SDL_Window* window) : form_(form), window_(window) {
+  const TSurface& fb = form_.Framebuffer();
+  frame_ = SDL_CreateRGBSurfaceWithFormatFrom(fb.Pixels, fb.Width, fb.Height, 32, fb.Width * 4,
+                                              SDL_PIXELFORMAT_RGB888);
+  arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  cross_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+  CursorChanged(form_.Cursor());
+  form_.AttachHost(this);
+}
+
+TSdlWindow::~TSdlWindow() {
+  form_.AttachHost(nullptr);
+  SDL_SetCursor(SDL_GetDefaultCursor());
+  if (cross_) SDL_FreeCursor(cross_);
+  if (arrow_) SDL_FreeCursor(arrow_);
+  if (frame_) SDL_FreeSurface(frame_);
+}
+
+TPoint TSdlWindow::ClientToScreen(TPoint client) {
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  return {x + client.X, y + client.Y};
+}
+
+void TSdlWindow::SetCursorPos(int screenX, int screenY) {
+  SDL_WarpMouseGlobal(screenX, screenY);
+  if (!shown_) {
+    // The window manager may still move the client area when it frames the window:
+    // what counts is the client point, so it is placed again once the window stands.
+    const TPoint origin = ClientToScreen({0, 0});
+    pointerTarget_ = {screenX - origin.X, screenY - origin.Y};
+    pointerPending_ = true;
+  }
+}
+
+void TSdlWindow::CursorChanged(TCursor cursor) {
+  SDL_Cursor* c = cursor == crCross ? cross_ : arrow_;
+  if (c) SDL_SetCursor(c);
+}
+
+void TSdlWindow::Show() {
+  SDL_ShowWindow(window_);
+  shown_ = true;
+  FitOuterSize();
+  if (pointerPending_) {
+    SDL_WarpMouseInWindow(window_, pointerTarget_.X, pointerTarget_.Y);
+    pointerPending_ = false;
+  }
+  Paint();
+}
+
+// The settings give the outer size, frame included. A window manager frames the window
+// some time after it is shown and then reports the frame's widths; with none, or with
+// no frame, the client area keeps the whole size.
+void TSdlWindow::FitOuterSize() {
+  const TFormSettings& s = form_.Settings();
+  const Uint32 start = SDL_GetTicks();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  for (;;) {
+    SDL_PumpEvents();
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return;
+    if (top != 0 || left != 0 || bottom != 0 || right != 0) break;
+    if (SDL_GetTicks() - start >= FrameWaitMs) return;
+    SDL_Delay(1);
+  }
+  SDL_SetWindowSize(window_, std::max(s.Width - left - right, 1), std::max(s.Height - top - bottom, 1));
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  if (x != s.Left + left || y != s.Top + top) SDL_SetWindowPosition(window_, s.Left + left, s.Top + top);
+}
+
+void TSdlWindow::Run() {
+  SDL_Event batch[BatchSize];
+  while (!closed_) {
+    if (!SDL_WaitEvent(&batch[0])) {
+      Close();  // the connection to the display is gone
+      break;
+    }
+    int n = 1;
+    while (n < BatchSize && SDL_PollEvent(&batch[n])) ++n;
+    // Paint requests with no handled event between them give one paint (a resize brings
+    // a size change and an expose), painted before the next event the form handles.
+    bool paintPending = false;
+    for (int i = 0; i < n && !closed_; ++i) {
+      const SDL_Event& e = batch[i];
+      // A motion directly followed by another is overtaken by it: a drag shows the
+      // latest position only. Presses and releases keep their places.
+      if (e.type == SDL_MOUSEMOTION && i + 1 < n && batch[i + 1].type == SDL_MOUSEMOTION) continue;
+      if (IsPaintRequest(e)) {
+        paintPending = true;
+        continue;
+      }
+      if (paintPending && ReachesForm(e)) {
+        Paint();
+        paintPending = false;
+      }
+      Dispatch(e);
+    }
+    if (paintPending && !closed_) Paint();
+  }
+}
+
+void TSdlWindow::Dispatch(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      form_.FormMouseMove(ShiftOf(e.motion.state), e.motion.x, e.motion.y);
+      Present();
+      break;
+    case SDL_MOUSEBUTTONDOWN: {
+      TMouseButton button;
+      if (!ButtonOf(e.button.button, button)) break;
+      heldButtons_ |= SDL_BUTTON(e.button.button);
+      form_.FormMouseDown(button, ShiftOf(heldButtons_), e.button.x, e.button.y);
+      Present();
+      break;
+    }
+    case SDL_MOUSEBUTTONUP: {
+      TMouseButton button;
+      if (ButtonOf(e.button.button, button))
+        heldButtons_ &= ~static_cast<Uint32>(SDL_BUTTON(e.button.button));
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      int y = e.wheel.y;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+      if (y == 0) break;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+      const TPoint at{e.wheel.mouseX, e.wheel.mouseY};
+#else
+      TPoint at;
+      SDL_GetMouseState(&at.X, &at.Y);
+#endif
+      bool handled = false;
+      if (y > 0)
+        form_.FormMouseWheelUp(ShiftOf(heldButtons_), at, handled);
+      else
+        form_.FormMouseWheelDown(ShiftOf(heldButtons_), at, handled);
+      Present();
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) Close();
+      break;
+    case SDL_QUIT:
+      Close();
+      break;
+    default:
+      break;
+  }
+}
+
+void TSdlWindow::Paint() {
+  form_.FillBackground();
+  form_.FormPaint();
+  Present();
+}
+
+// Copies the framebuffer into the window surface, clipped to the client area; a client
+// area larger than the framebuffer is black beyond it.
+void TSdlWindow::Present() {
+  SDL_Surface* dst = SDL_GetWindowSurface(window_);
+  if (!dst || !frame_) return;
+  SDL_Rect to{0, 0, 0, 0};
+  SDL_BlitSurface(frame_, nullptr, dst, &to);
+  const Uint32 black = SDL_MapRGB(dst->format, 0, 0, 0);
+  if (dst->w > frame_->w) {
+    SDL_Rect r{frame_->w, 0, dst->w - frame_->w, dst->h};
+    SDL_FillRect(dst, &r, black);
+  }
+  if (dst->h > frame_->h) {
+    SDL_Rect r{0, frame_->h, std::min(dst->w, frame_->w), dst->h - frame_->h};
+    SDL_FillRect(dst, &r, black);
+  }
+  SDL_UpdateWindowSurface(window_);
+}
+
+void TSdlWindow::Close() {
+  if (closed_) return;
+  closed_ = true;
+  form_.FormClose();
+}
+
+}  // namespace
+
+int RunSdlApplication(TFormFactory createForm, const TSdlIcon& icon) {
+  // Without this hint SDL builds the window surface on OpenGL: slow to start and the
+  // window is created anew, away from its place.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL 2.26 falls back to its invisible "offscreen" driver when no display answers; a
+  // driver without a screen is used only when asked for by name (SDL_VIDEODRIVER=dummy).
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool initialised = SDL_Init(SDL_INIT_VIDEO) == 0;
+  const char* driver = initialised ? SDL_GetCurrentVideoDriver() : nullptr;
+  if (!initialised || !driver ||
+      ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+       !(requested && *requested))) {
+    const char* display = std::getenv("DISPLAY");
+    const char* why = initialised ? "no window system answers" : SDL_GetError();
+    if (display && *display)
+      std::fprintf(stderr, "orbivane: cannot open the display \"%s\": %s\n", display, why);
+    else
+      std::fprintf(stderr, "orbivane: cannot open the display: %s\n", why);
+    if (initialised) SDL_Quit();
+    return 1;
+  }
+
+  std::unique_ptr<TForm> form = createForm();
+  const TFormSettings& s = form->Settings();
+  SDL_Window* window = SDL_CreateWindow(s.Caption.c_str(), s.Left, s.Top, s.Width, s.Height,
+                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (!window) {
+    std::fprintf(stderr, "orbivane: cannot create the window: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (icon.Pixels) {
+    if (SDL_Surface* i =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.Pixels), icon.Width,
+                                               icon.Height, 32, icon.Width * 4, SDL_PIXELFORMAT_RGB888)) {
+      SDL_SetWindowIcon(window, i);
+      SDL_FreeSurface(i);
+    }
+  }
+
+  {
+    TSdlWindow host(*form, window);
+    form->FormCreate();  // the window stands hidden at its place
+    host.Show();
+    host.Run();
+  }
+  SDL_DestroyWindow(window);
+  form.reset();
+  // SDL_Quit can fail on its way out under some window managers (BadWindow from
+  // X_SendEvent) and end the process with status 1; everything is freed, so end here.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}

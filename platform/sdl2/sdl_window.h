@@ -1,4 +1,29 @@
-// The real window on SDL2 systems. Placeholder until the backend lands.
+// The real window on SDL2 systems: the application object that creates the main form's
+// window, shows the form's client framebuffer in it and turns SDL events into the form's
+// handlers. Includes platform core only; sdl_window.cpp is the only code that sees SDL.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/core/form.h"
+
+// The window's icon: Height rows of Width pixels, 0x00RRGGBB, opaque.
+struct TSdlIcon {
+  const std::uint32_t* Pixels = nullptr;
+  int Width = 0;
+  int Height = 0;
+};
+
+using TFormFactory = std::unique_ptr<TForm> (*)();
+
+// Initialises the video subsystem, creates the form and its window (the creation handler
+// runs while the window stands hidden at its place), shows it and runs the message loop
+// until the window is closed; the process then ends with status 0 and this call does not
+// return. Returns 1, after one line on standard error, when no display can be opened.
+int RunSdlApplication(TFormFactory createForm, const TSdlIcon& icon);
+
 template <class TMainForm>
-int RunSdlApplication() { return 1; }
+int RunSdlApplication(const TSdlIcon& icon) {
+  return RunSdlApplication([]() -> std::unique_ptr<TForm> { return std::make_unique<TMainForm>(); }, icon);
+}

@@ -1,0 +1,30 @@
+// The native Windows window: the application object that creates the main form's window,
+// shows the form's client framebuffer through GDI and turns window messages into the
+// form's handlers. Includes platform core only; win32_window.cpp is the only code that
+// sees <windows.h>.
+#pragma once
+
+#include "platform/core/form.h"
+
+#include <cstdint>
+#include <memory>
+
+// The window's icon: Height rows of Width pixels, 0x00RRGGBB, opaque.
+struct TWin32Icon {
+  const std::uint32_t* Pixels = nullptr;
+  int Width = 0;
+  int Height = 0;
+};
+
+using TWin32FormFactory = std::unique_ptr<TForm> (*)();
+
+// Creates the form and its window from the form's settings (outer size and position,
+// frame included); the creation handler runs while the window stands hidden at its
+// place. Then shows it and runs the message loop until the window is closed, and returns
+// the exit status: 0, or 1 when the window cannot be made.
+int RunWin32Application(TWin32FormFactory createForm, const TWin32Icon& icon);
+
+template <class TMainForm>
+int RunWin32Application(const TWin32Icon& icon) {
+  return RunWin32Application([]() -> std::unique_ptr<TForm> { return std::make_unique<TMainForm>(); }, icon);
+}

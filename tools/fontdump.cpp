@@ -1,0 +1,65 @@
+// orbivane-fontdump FONTFILE OUTPUT.cpp [--strict]: rasterises the window font exactly as
+// the FreeType build does and writes its 256 glyphs as the C++ table of glyph_table.h, for
+// the builds that have no FreeType. With --strict a fallback font is refused (status 1),
+// so that a Windows program never ships with other glyphs than the Linux one shows.
+#include "platform/core/glyph_table.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string CString(const std::string& s) {
+  std::string out = "\"";
+  for (const char ch : s) {
+    if (ch == '"' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool strict = argc == 4 && std::strcmp(argv[3], "--strict") == 0;
+  if (argc != 3 && !strict) {
+    std::fprintf(stderr, "usage: orbivane-fontdump FONTFILE OUTPUT.cpp [--strict]\n");
+    return 2;
+  }
+  TRasterFont font;
+  font.Load(argv[1]);
+  if (strict && font.IsFallback()) {
+    std::fprintf(stderr, "orbivane-fontdump: \"MS Sans Serif\" (%s) is not usable; install Debian's fonts-wine\n",
+                 argv[1]);
+    return 1;
+  }
+  const std::string tmp = std::string(argv[2]) + ".tmp";
+  std::FILE* f = std::fopen(tmp.c_str(), "w");
+  if (!f) {
+    std::perror(tmp.c_str());
+    return 1;
+  }
+  std::fprintf(f, "// Made by orbivane-fontdump from %s; not to be edited.\n", font.Source().c_str());
+  std::fprintf(f, "#include \"platform/core/glyph_table.h\"\n\n");
+  std::fprintf(f, "extern const char BuiltinFontSource[] = %s;\n", CString(font.Source()).c_str());
+  std::fprintf(f, "extern const bool BuiltinFontIsFallback = %s;\n", font.IsFallback() ? "true" : "false");
+  std::fprintf(f, "extern const TPackedGlyph BuiltinFontGlyphs[256] = {\n");
+  for (int ch = 0; ch < 256; ++ch) {
+    const TPackedGlyph p = PackGlyph(font.Glyph(static_cast<char>(ch)));
+    int rows = TGlyph::MaxHeight;
+    while (rows > 0 && p.Rows[rows - 1] == 0) --rows;
+    std::fprintf(f, "    {%d, %d, %d, %d, %d, {", p.Advance, p.Left, p.Top, p.Width, p.Height);
+    for (int y = 0; y < rows; ++y) std::fprintf(f, "%s0x%x", y ? ", " : "", p.Rows[y]);
+    std::fprintf(f, "}},  // %d\n", ch);
+  }
+  std::fprintf(f, "};\n");
+  const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+  std::fclose(f);
+  if (!ok || std::rename(tmp.c_str(), argv[2]) != 0) {
+    std::perror(argv[2]);
+    std::remove(tmp.c_str());
+    return 1;
+  }
+  return 0;
+}
