@@ -3,7 +3,7 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev \
             libpng-dev fonts-wine fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev \
-            locales xvfb xdotool x11-apps imagemagick openbox
+            locales xvfb xdotool x11-apps x11-utils procps imagemagick openbox
 # The Windows programs: cross-built with mingw-w64 (posix threads), tested under wine;
 # Xvfb and the X tools for their real-window test come with PACKAGES.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine
