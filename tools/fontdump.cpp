@@ -2,11 +2,11 @@
 // the FreeType build does and writes its 256 glyphs as the C++ table of glyph_table.h, for
 // the builds that have no FreeType. With --strict a fallback font is refused (status 1),
 // so that a Windows program never ships with other glyphs than the Linux one shows.
-#include "platform/core/glyph_table.h"
-
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "platform/core/glyph_table.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   TRasterFont font;
   font.Load(argv[1]);
   if (strict && font.IsFallback()) {
-    std::fprintf(stderr, "orbivane-fontdump: \"MS Sans Serif\" (%s) is not usable; install Debian's fonts-wine\n",
+    std::fprintf(stderr,
+                 "orbivane-fontdump: \"MS Sans Serif\" (%s) is not usable; install Debian's fonts-wine\n",
                  argv[1]);
     return 1;
   }

@@ -57,10 +57,18 @@ void SinCos(long double x, long double& s, long double& c) {
   const int q = Reduce(x, r);
   const long double sr = X87Sin(r), cr = X87Cos(r);
   switch (q) {
-    case 0: s = sr, c = cr; break;
-    case 1: s = cr, c = -sr; break;
-    case 2: s = -sr, c = -cr; break;
-    default: s = -cr, c = sr; break;
+    case 0:
+      s = sr, c = cr;
+      break;
+    case 1:
+      s = cr, c = -sr;
+      break;
+    case 2:
+      s = -sr, c = -cr;
+      break;
+    default:
+      s = -cr, c = sr;
+      break;
   }
 }
 

@@ -4,9 +4,9 @@
 // A glyph row is one 32-bit word, bit x standing for column x of the ink box.
 #pragma once
 
-#include "platform/core/text.h"
-
 #include <cstdint>
+
+#include "platform/core/text.h"
 
 struct TPackedGlyph {
   int Advance = 0;

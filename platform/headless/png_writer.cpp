@@ -79,7 +79,8 @@ bool WriteStoredPng(std::FILE* f, int width, int height, const unsigned char* rg
     z.push_back(static_cast<unsigned char>(len >> 8));
     z.push_back(static_cast<unsigned char>(~len));
     z.push_back(static_cast<unsigned char>(~len >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + len));
+    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+             raw.begin() + static_cast<std::ptrdiff_t>(at + len));
     at += len;
     if (last) break;
   }

@@ -67,14 +67,16 @@ HICON MakeIcon(const TWin32Icon& icon) {
   h.bV5AlphaMask = 0xFF000000;
   void* bits = nullptr;
   HDC screen = GetDC(nullptr);
-  HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP colour =
+      CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits, nullptr, 0);
   ReleaseDC(nullptr, screen);
   if (!colour) return nullptr;
   auto* px = static_cast<std::uint32_t*>(bits);
   const int n = icon.Width * icon.Height;
   for (int i = 0; i < n; ++i) px[i] = icon.Pixels[i] | 0xFF000000u;  // opaque
   // The AND mask all zeros: every pixel opaque. Its rows are padded to 16 bits.
-  const std::vector<unsigned char> zeros(static_cast<std::size_t>((icon.Width + 15) / 16 * 2 * icon.Height), 0);
+  const std::vector<unsigned char> zeros(static_cast<std::size_t>((icon.Width + 15) / 16 * 2 * icon.Height),
+                                         0);
   HBITMAP mask = CreateBitmap(icon.Width, icon.Height, 1, 1, zeros.data());
   ICONINFO info{};
   info.fIcon = TRUE;
@@ -145,9 +147,8 @@ class TWin32Window final : public TWindowHost {
     // as WM_SETCURSOR would show it.
     POINT p;
     RECT r;
-    if (GetCapture() == hwnd_ ||
-        (GetCursorPos(&p) && WindowFromPoint(p) == hwnd_ && ScreenToClient(hwnd_, &p) && GetClientRect(hwnd_, &r) &&
-         PtInRect(&r, p)))
+    if (GetCapture() == hwnd_ || (GetCursorPos(&p) && WindowFromPoint(p) == hwnd_ &&
+                                  ScreenToClient(hwnd_, &p) && GetClientRect(hwnd_, &r) && PtInRect(&r, p)))
       ::SetCursor(cursors_[cursor]);
   }
 
@@ -195,7 +196,8 @@ class TWin32Window final : public TWindowHost {
     const std::uint32_t background = ColorToPixel(form_.Settings().Color);
     for (int i = 0; i < n; ++i)
       for (LONG y = rects[i].top; y < rects[i].bottom; ++y)
-        std::fill(fb.Pixels + y * fb.Width + rects[i].left, fb.Pixels + y * fb.Width + rects[i].right, background);
+        std::fill(fb.Pixels + y * fb.Width + rects[i].left, fb.Pixels + y * fb.Width + rects[i].right,
+                  background);
     form_.FormPaint();
     // Keep what FormPaint drew inside the region and the previous pixels elsewhere.
     for (int i = 0; i < n; ++i)
@@ -230,12 +232,20 @@ class TWin32Window final : public TWindowHost {
         DeleteObject(region);
         return true;
       }
-      case WM_LBUTTONDOWN: Press(mbLeft, wp, lp); return true;
-      case WM_RBUTTONDOWN: Press(mbRight, wp, lp); return true;
-      case WM_MBUTTONDOWN: Press(mbMiddle, wp, lp); return true;
+      case WM_LBUTTONDOWN:
+        Press(mbLeft, wp, lp);
+        return true;
+      case WM_RBUTTONDOWN:
+        Press(mbRight, wp, lp);
+        return true;
+      case WM_MBUTTONDOWN:
+        Press(mbMiddle, wp, lp);
+        return true;
       case WM_LBUTTONUP:
       case WM_RBUTTONUP:
-      case WM_MBUTTONUP: Release(wp); return true;
+      case WM_MBUTTONUP:
+        Release(wp);
+        return true;
       case WM_MOUSEMOVE:
         form_.FormMouseMove(ShiftOf(wp), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
         Present();
@@ -265,7 +275,8 @@ class TWin32Window final : public TWindowHost {
         started_ = false;  // nothing reaches the form any more
         PostQuitMessage(0);
         return true;
-      default: return false;
+      default:
+        return false;
     }
   }
 

@@ -4,10 +4,10 @@
 // sees <windows.h>.
 #pragma once
 
-#include "platform/core/form.h"
-
 #include <cstdint>
 #include <memory>
+
+#include "platform/core/form.h"
 
 // The window's icon: Height rows of Width pixels, 0x00RRGGBB, opaque.
 struct TWin32Icon {

@@ -7,7 +7,8 @@
 #    pixel for pixel with what the Linux driver shows for the same events; then Alt+F4
 #    ends the program with status 0.
 # 2. orbivane-replay.exe under wine: the same commands give the same PNG, PPM and state
-#    lines as the Linux driver, and a malformed line stops it with status 2.
+#    lines as the Linux driver, also with German regional settings (decimal comma), and a
+#    malformed line stops it with status 2.
 # Exit status 77 (skipped) when wine, Xvfb or the X tools are missing.
 set -uo pipefail
 
@@ -150,6 +151,18 @@ if [ -n "$REPLAY_EXE" ]; then
   printf 'down 250 200 right\njulia j.ppm\n' | (cd "$TMP" && "$REPLAY")
   printf 'down 250 200 right\njulia j.ppm\n' | (cd "$TMP/exe" && wine "$REPLAY_EXE")
   cmp -s "$TMP/j.ppm" "$TMP/exe/j.ppm" || fail "orbivane-replay.exe: the PPM of the Julia picture differs"
+  # German regional settings: the read-outs take the decimal comma, as on Linux.
+  mkdir -p "$TMP/locales"
+  if localedef -i de_DE -f UTF-8 "$TMP/locales/de_DE.UTF-8" > /dev/null 2>&1; then
+    printf 'move 250 200\nshot de.png\n' | (cd "$TMP" && LOCPATH=$TMP/locales LC_ALL=de_DE.UTF-8 "$REPLAY")
+    printf 'move 250 200\nshot de.png\n' | (cd "$TMP/exe" && LC_ALL=de_DE.UTF-8 wine "$REPLAY_EXE")
+    differ=$(compare -metric AE "$TMP/de.png" "$TMP/exe/de.png" null: 2>&1)
+    [ "$differ" = 0 ] || fail "orbivane-replay.exe with German regional settings: $differ pixels differ"
+    differ=$(compare -metric AE "$TMP/de.png" "$TMP/1-move.png" null: 2>&1)
+    [ "$differ" != 0 ] || fail "German regional settings did not change the read-out"
+  else
+    echo "note: no de_DE locale could be made; the decimal comma is not checked"
+  fi
   err=$(printf 'state\nmove 1\n' | wine "$REPLAY_EXE" 2>&1 > /dev/null)
   status=$?
   [ "$status" = 2 ] && [[ "$err" == *"line 2"* ]] || fail "orbivane-replay.exe on a malformed line: status $status, '$err'"

@@ -1,11 +1,11 @@
 // The compiled-in font table of the Windows build against the glyphs that the program's
 // own font loader gives: on Linux that loader is FreeType, so the table must hold the
 // very same glyphs; on Windows it is the table itself, and the classic metrics must hold.
-#include "platform/core/glyph_table.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "platform/core/glyph_table.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ TEST(FontTable, PackingKeepsEveryBitOfTheInkBox) {
   TGlyph g;
   g.Advance = 33, g.Left = -1, g.Top = -2, g.Width = TGlyph::MaxWidth, g.Height = TGlyph::MaxHeight;
   for (int y = 0; y < TGlyph::MaxHeight; ++y)
-    for (int x = 0; x < TGlyph::MaxWidth; ++x) g.Bits[y * TGlyph::MaxWidth + x] = (x + y) % 2 == 0 || x == 31 ? 1 : 0;
+    for (int x = 0; x < TGlyph::MaxWidth; ++x)
+      g.Bits[y * TGlyph::MaxWidth + x] = (x + y) % 2 == 0 || x == 31 ? 1 : 0;
   const TPackedGlyph p = PackGlyph(g);
   EXPECT_EQ(p.Rows[0], 0xD5555555u);
   EXPECT_EQ(p.Rows[1], 0xAAAAAAAAu);

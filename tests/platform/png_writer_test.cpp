@@ -104,7 +104,9 @@ TEST_F(PngWriterPicture, ChunksAndStoredBlocksHoldTheScanlines) {
   ASSERT_EQ(raw.size(), static_cast<std::size_t>(H * (3 * W + 1)));
   for (int y = 0; y < H; ++y) {
     EXPECT_EQ(raw[static_cast<std::size_t>(y * (3 * W + 1))], 0) << "filter of row " << y;
-    ASSERT_EQ(std::memcmp(&raw[static_cast<std::size_t>(y * (3 * W + 1) + 1)], &rgb[static_cast<std::size_t>(y * 3 * W)], 3 * W), 0)
+    ASSERT_EQ(std::memcmp(&raw[static_cast<std::size_t>(y * (3 * W + 1) + 1)],
+                          &rgb[static_cast<std::size_t>(y * 3 * W)], 3 * W),
+              0)
         << "row " << y;
   }
 }
