@@ -95,6 +95,18 @@ bool IsPaintRequest(const SDL_Event& e) {
   return w == SDL_WINDOWEVENT_EXPOSED || w == SDL_WINDOWEVENT_SIZE_CHANGED;
 }
 
+// True when the event after batch[i] is a pointer move: the next one in the batch, or,
+// after the batch's last, the first one in the queue, with whatever the display has sent
+// in the meantime. A burst of moves larger than a batch thus gives one picture, not one
+// per batch.
+bool FollowedByMotion(const SDL_Event* batch, int i, int n) {
+  if (i + 1 < n) return batch[i + 1].type == SDL_MOUSEMOTION;
+  SDL_PumpEvents();
+  SDL_Event next;
+  return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+         next.type == SDL_MOUSEMOTION;
+}
+
 // Events that reach one of the form's handlers.
 bool ReachesForm(const SDL_Event& e) {
   switch (e.type) {
@@ -197,7 +209,7 @@ void TSdlWindow::Run() {
       const SDL_Event& e = batch[i];
       // A motion directly followed by another is overtaken by it: a drag shows the
       // latest position only. Presses and releases keep their places.
-      if (e.type == SDL_MOUSEMOTION && i + 1 < n && batch[i + 1].type == SDL_MOUSEMOTION) continue;
+      if (e.type == SDL_MOUSEMOTION && FollowedByMotion(batch, i, n)) continue;
       if (IsPaintRequest(e)) {
         paintPending = true;
         continue;

@@ -43,6 +43,14 @@ stop_process() {
   wait "$1" 2>/dev/null
 }
 
+# Drops PID, which has ended and been waited for, from the processes ended on exit: its
+# number may belong to another process by then.
+forget_process() {
+  local i
+  for i in "${!PIDS[@]}"; do [ "${PIDS[i]}" != "$1" ] || unset 'PIDS[i]'; done
+  PIDS=("${PIDS[@]}")
+}
+
 cleanup() {
   local i
   for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do stop_process "${PIDS[i]}"; done
@@ -63,6 +71,9 @@ export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# SDL asks the session bus for an input method; with no bus named it would have libdbus
+# launch one (dbus-launch --autolaunch), a process that outlives the test.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus"
 # In sanitizer builds: SDL_Quit leaves a buffer of libdbus (SDL's input-method setup) behind.
 printf 'leak:libdbus-1.so\n' >"$WORK/lsan.supp"
 export LSAN_OPTIONS="suppressions=$WORK/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -118,6 +129,7 @@ start_program() {
   WY=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
   CW=$(sed -n 's/^ *Width: *//p' <<<"$info")
   CH=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  START_CW=$CW START_CH=$CH
 }
 
 pointer_at_client() {
@@ -183,6 +195,11 @@ step_minimize_restore() {
 # The client area gets another size: the window system asks for a repaint.
 step_resize() {
   add_step "resize the client to $1x$2" "xdotool windowsize --sync \$W $1 $2 && CW=$1 CH=$2" "paint"
+}
+# The client area gets back the size it had when the window was found.
+step_resize_back() {
+  add_step "resize the client back to its first size" \
+    "xdotool windowsize --sync \$W \$START_CW \$START_CH && CW=\$START_CW CH=\$START_CH" "paint"
 }
 # Covers the Julia pane (not the pointer) with another window and uncovers it: the
 # window system asks for a repaint of the exposed part, and the whole client is painted.
@@ -289,5 +306,6 @@ close_and_expect_exit() {
   wait_for 15 process_ended "$APP_PID" || fail "orbivane did not end after the close request"
   local status=0
   wait "$APP_PID" || status=$?
+  forget_process "$APP_PID"
   [ "$status" = 0 ] || fail "orbivane ended with status $status after closing"
 }

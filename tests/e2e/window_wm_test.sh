@@ -1,6 +1,7 @@
 # The real window under a window manager (openbox): the frame is part of the designed
 # outer size 708 x 487 at (50, 100), the pointer still lands on the client point
-# (270, 240), exposes, a minimise/restore and a resize repaint, presses and a drag match
+# (270, 240), exposes, minimising and restoring, and resizing larger, smaller and back
+# repaint with the contents at their fixed places, presses and a drag match
 # orbivane-replay pixel for pixel, and the close request ends the program with status 0.
 # Run by CTest as: bash window_wm_test.sh <orbivane-replay> <orbivane>
 source "$(dirname "$0")/window_lib.bash" "$@"
@@ -15,6 +16,7 @@ step_minimize_restore                       # the paint wipes the pointer read-o
 step_move 240 190
 step_click middle
 step_expose
+step_move 245 195                           # a read-out that the next paint wipes
 step_resize 800 560                         # a larger client is black beyond 708 x 487
 step_down left
 step_move 250 200
@@ -23,6 +25,10 @@ step_up left
 step_move 20 20
 step_leave 1000 700
 step_minimize_restore                       # one paint: one more inverse-iteration picture
+step_resize 500 300                         # a smaller client shows the part that fits;
+step_expose                                 # every paint here draws a new inverse-iteration
+step_minimize_restore                       # picture, so each one is seen to happen
+step_resize_back                            # all of it again, at the same places
 LAST=$((${#STEP_NAMES[@]} - 1))
 
 start_xvfb

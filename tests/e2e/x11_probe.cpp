@@ -7,15 +7,30 @@
 //                      xwd -root and convert -crop would, in one quick request
 //   cover X Y W H      maps a white override-redirect window over that screen rectangle, waits
 //                      until it is shown, then destroys it, so the windows under it are exposed
+//   moves N PX PY X Y W H FILE [SX SY SW SH]
+//                      moves the pointer N times in one go (XWarpPointer: real motion events,
+//                      with whatever buttons are held), the last time to the screen point
+//                      (PX, PY), the N - 1 before it over a zig-zag of distinct points up to 16
+//                      pixels above and to the left of it; then reads the screen until the
+//                      rectangle X Y W H equals FILE (raw 8-bit RGB, as grab writes it) and
+//                      prints "shown after MS ms", counted from the moment the last move is
+//                      sent (the ones before it have reached the server by then). With
+//                      SX SY SW SH (relative to X, Y) only that part is watched, and the whole
+//                      rectangle is checked once it matches: watching little keeps the server
+//                      free and reads the time finely. Status 1 when the picture is not shown
+//                      within 10 s. With FILE "-" the moves are sent and nothing is awaited.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -105,9 +120,76 @@ int Grab(Display* d, int x, int y, unsigned w, unsigned h, const char* path) {
   return std::fclose(f) == 0 ? 0 : 1;
 }
 
+struct TRect {
+  int X, Y;
+  unsigned W, H;
+};
+
+// True when the screen rectangle r equals the part of `rgb` (a picture of `width` pixels a
+// row) whose top-left corner is at (ox, oy) in it.
+bool ScreenShows(Display* d, TRect r, const std::vector<unsigned char>& rgb, unsigned width, unsigned ox,
+                 unsigned oy) {
+  XImage* image = XGetImage(d, DefaultRootWindow(d), r.X, r.Y, r.W, r.H, AllPlanes, ZPixmap);
+  if (!image) return false;
+  bool same = true;
+  for (unsigned row = 0; row < r.H && same; ++row) {
+    const unsigned char* want = rgb.data() + (static_cast<std::size_t>(oy + row) * width + ox) * 3;
+    for (unsigned col = 0; col < r.W; ++col, want += 3) {
+      const unsigned long p = XGetPixel(image, static_cast<int>(col), static_cast<int>(row));
+      if (Channel(p, image->red_mask) != want[0] || Channel(p, image->green_mask) != want[1] ||
+          Channel(p, image->blue_mask) != want[2]) {
+        same = false;
+        break;
+      }
+    }
+  }
+  XDestroyImage(image);
+  return same;
+}
+
+int MovesAndWait(Display* d, int n, int px, int py, TRect whole, const char* path, TRect watch) {
+  const bool await = std::strcmp(path, "-") != 0;
+  std::vector<unsigned char> rgb(await ? static_cast<std::size_t>(whole.W) * whole.H * 3 : 0);
+  if (await) {
+    std::FILE* f = std::fopen(path, "rb");
+    const bool read = f && std::fread(rgb.data(), 1, rgb.size(), f) == rgb.size() && std::fgetc(f) == EOF;
+    if (f) std::fclose(f);
+    if (!read) {
+      std::fprintf(stderr, "x11probe: %s is not a %ux%u RGB picture\n", path, whole.W, whole.H);
+      return 2;
+    }
+  }
+  const Window root = DefaultRootWindow(d);
+  // Consecutive points differ, so that every warp is a move; none is (PX, PY) itself.
+  for (int i = 0; i + 1 < n; ++i)
+    XWarpPointer(d, None, root, 0, 0, 0, 0, px - 1 - i % 16, py - 1 - (i / 16) % 16);
+  XSync(d, False);
+  // The clock starts before the last move leaves: waking from a reply can take a while
+  // on a busy machine, and the window starts drawing as soon as the server has the move.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point sent = Clock::now();
+  XWarpPointer(d, None, root, 0, 0, 0, 0, px, py);
+  XSync(d, False);
+  if (!await) return 0;
+  const TRect part{whole.X + watch.X, whole.Y + watch.Y, watch.W, watch.H};
+  while (Clock::now() - sent < std::chrono::seconds(10)) {
+    if (ScreenShows(d, part, rgb, whole.W, static_cast<unsigned>(watch.X), static_cast<unsigned>(watch.Y))) {
+      const Clock::time_point shown = Clock::now();
+      if (ScreenShows(d, whole, rgb, whole.W, 0, 0)) {
+        std::printf("shown after %.2f ms\n", std::chrono::duration<double, std::milli>(shown - sent).count());
+        return 0;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  std::fprintf(stderr, "x11probe: the picture of %s was not shown within 10 s\n", path);
+  return 1;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: orbivane-x11probe cursor | close WINDOW | grab X Y W H FILE | cover X Y W H\n");
+               "usage: orbivane-x11probe cursor | close WINDOW | grab X Y W H FILE | cover X Y W H |\n"
+               "       moves N PX PY X Y W H FILE [SX SY SW SH]\n");
   return 2;
 }
 
@@ -131,7 +213,19 @@ int main(int argc, char** argv) {
   else if (std::strcmp(argv[1], "grab") == 0 && argc == 7)
     rc = Grab(d, std::atoi(argv[2]), std::atoi(argv[3]), static_cast<unsigned>(std::atoi(argv[4])),
               static_cast<unsigned>(std::atoi(argv[5])), argv[6]);
-  else
+  else if (std::strcmp(argv[1], "moves") == 0 && (argc == 10 || argc == 14) && std::atoi(argv[2]) >= 1) {
+    const TRect whole{std::atoi(argv[5]), std::atoi(argv[6]), static_cast<unsigned>(std::atoi(argv[7])),
+                      static_cast<unsigned>(std::atoi(argv[8]))};
+    TRect watch{0, 0, whole.W, whole.H};
+    if (argc == 14)
+      watch = {std::atoi(argv[10]), std::atoi(argv[11]), static_cast<unsigned>(std::atoi(argv[12])),
+               static_cast<unsigned>(std::atoi(argv[13]))};
+    if (watch.X < 0 || watch.Y < 0 || static_cast<unsigned>(watch.X) + watch.W > whole.W ||
+        static_cast<unsigned>(watch.Y) + watch.H > whole.H)
+      rc = Usage();
+    else
+      rc = MovesAndWait(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), whole, argv[9], watch);
+  } else
     rc = Usage();
   XCloseDisplay(d);
   return rc;
