@@ -3,6 +3,7 @@
 // inverse-iteration sequence as a left-button drag step runs it.
 #include "app/form1.h"
 #include "app/modes.h"
+#include "bench_program.h"
 #include "platform/headless/headless.h"
 #include "render/escape.h"
 #include "render/inverse.h"
@@ -15,29 +16,8 @@
 
 namespace {
 
-// A started program: WorkBitmap and WindowCanvas exist.
-struct TBenchProgram {
-  TBenchProgram() : window(form) { window.Start(); }
-  ~TBenchProgram() { window.Close(); }
-  TForm1 form;
-  THeadlessWindow window;
-};
-
-TBenchProgram& Program() {
-  static TBenchProgram program;
-  return program;
-}
-
 const TComplex BenchParameters[] = {{0, 0}, {-1, 0}, {-0.12, 0.75}, {0.25, 0}, {-2.09, 1.15}};
 
-void UseParameter(benchmark::State& state) {
-  Program();
-  const TComplex c = BenchParameters[state.range(0)];
-  Parameter = c;
-  char label[48];
-  std::snprintf(label, sizeof label, "c=%g%+gi", c.Re, c.Im);
-  state.SetLabel(label);
-}
 
 double BestSeconds(void (*draw)(), int runs) {
   double best = 1e30;
@@ -50,7 +30,7 @@ double BestSeconds(void (*draw)(), int runs) {
 }
 
 void BM_DrawJuliaEscape(benchmark::State& state) {
-  UseParameter(state);
+  UseParameter(state, BenchParameters);
   for (auto _ : state) {
     DrawJuliaEscape();
     benchmark::ClobberMemory();
@@ -59,7 +39,7 @@ void BM_DrawJuliaEscape(benchmark::State& state) {
 }
 
 void BM_DrawJuliaEscapePlain(benchmark::State& state) {
-  UseParameter(state);
+  UseParameter(state, BenchParameters);
   for (auto _ : state) {
     DrawJuliaEscapePlain();
     benchmark::ClobberMemory();
@@ -67,7 +47,7 @@ void BM_DrawJuliaEscapePlain(benchmark::State& state) {
 }
 
 void BM_RunInverseMode(benchmark::State& state) {
-  UseParameter(state);
+  UseParameter(state, BenchParameters);
   for (auto _ : state) {
     RunInverseMode();
     benchmark::ClobberMemory();

@@ -3,6 +3,7 @@
 // (17 x DrawExternalRay: 17 x 163 ray points, 17 x 143 segments).
 #include "app/form1.h"
 #include "app/modes.h"
+#include "bench_program.h"
 #include "platform/headless/headless.h"
 #include "render/rays.h"
 
@@ -12,32 +13,11 @@
 
 namespace {
 
-// A started program: WorkBitmap and WindowCanvas exist.
-struct TBenchProgram {
-  TBenchProgram() : window(form) { window.Start(); }
-  ~TBenchProgram() { window.Close(); }
-  TForm1 form;
-  THeadlessWindow window;
-};
-
-TBenchProgram& Program() {
-  static TBenchProgram program;
-  return program;
-}
-
 const TComplex BenchParameters[] = {{0, 0}, {-0.12, 0.75}, {-2, 0}, {0.69, 1.15}};
 
-void UseParameter(benchmark::State& state) {
-  Program();
-  const TComplex c = BenchParameters[state.range(0)];
-  Parameter = c;
-  char label[48];
-  std::snprintf(label, sizeof label, "c=%g%+gi", c.Re, c.Im);
-  state.SetLabel(label);
-}
 
 void BM_DrawJuliaWithRays(benchmark::State& state) {
-  UseParameter(state);
+  UseParameter(state, BenchParameters);
   for (auto _ : state) {
     DrawJuliaWithRays();
     benchmark::ClobberMemory();
@@ -45,7 +25,7 @@ void BM_DrawJuliaWithRays(benchmark::State& state) {
 }
 
 void BM_RayLayer(benchmark::State& state) {
-  UseParameter(state);
+  UseParameter(state, BenchParameters);
   for (auto _ : state) {
     for (std::int32_t k = 0; k < 17; ++k) DrawExternalRay({k, 17}, 2.0);
     benchmark::ClobberMemory();
