@@ -1,5 +1,6 @@
 #include "render/rays.h"
 
+#include "render/work_bitmap.h"
 #include "support.h"
 
 #include <algorithm>
@@ -44,26 +45,18 @@ class TRayRecorder : public TRayObserver {
 
 // A cleared WorkBitmap of its own (the escape-time layer plays no part here), Parameter
 // reset, and a recorder attached.
-class RayTest : public ::testing::Test {
+class RayTest : public WorkBitmapTest {
  protected:
   void SetUp() override {
-    ResetProgramState();
-    saved_ = WorkBitmap;
-    bitmap_.SetHeight(PictureHeight);
-    bitmap_.SetWidth(PictureWidth);
-    WorkBitmap = &bitmap_;
+    WorkBitmapTest::SetUp();
     ClearBitmap();
     RayObserver = &seen_;
   }
   void TearDown() override {
     RayObserver = nullptr;
-    WorkBitmap = saved_;
+    WorkBitmapTest::TearDown();
   }
-  void ClearBitmap() {
-    bitmap_.Canvas.Pen.Color = clBlack;
-    bitmap_.Canvas.Brush.Color = clBlack;
-    bitmap_.Canvas.Rectangle(0, 0, PictureWidth, PictureHeight);
-  }
+  void ClearBitmap() { Fill(clBlack); }
   // Walks ray k/17 from potential 2 with Parameter = c; the recorder holds only this ray.
   void WalkRay(TComplex c, std::int32_t k) {
     Parameter = c;
@@ -72,8 +65,6 @@ class RayTest : public ::testing::Test {
   }
   bool Lit(int x, int y) const { return bitmap_.Canvas.GetPixel(x, y) == clYellow; }
 
-  TBitmap bitmap_;
-  TBitmap* saved_ = nullptr;
   TRayRecorder seen_;
 };
 
