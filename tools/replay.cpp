@@ -44,10 +44,24 @@ struct Fault {
   std::string what;
 };
 
+bool EndsWith(const std::string& s, const char* suffix) {
+  const std::size_t n = std::char_traits<char>::length(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// A real as %.17g prints it in the C locale, whatever the user's locale: the state line
+// reads back exactly everywhere.
+std::string Exact(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
+  return std::string(buf, r.ptr);
+}
+
 }  // namespace
 
 int main() {
-  std::setlocale(LC_ALL, "");  // the read-outs take the user's decimal separator
+  // As in the window program: only the read-outs' decimal separator follows the user.
+  std::setlocale(LC_NUMERIC, "");
   TForm1 form;
   THeadlessWindow window(form);
   window.Start();
@@ -101,12 +115,15 @@ int main() {
         else if (cmd == "close") window.Close();
         else {
           const TPoint p = window.Pointer();
-          std::printf("mode=%s c=%.17g %.17g cursor=%s pointer=%d,%d\n", ModeName(JuliaMode), Parameter.Re,
-                      Parameter.Im, window.ShownCursor() == crCross ? "crCross" : "crDefault", p.X, p.Y);
+          const char* cursor = window.ShownCursor() == crCross ? "crCross" : "crDefault";
+          std::printf("mode=%s c=%s %s cursor=%s pointer=%d,%d\n", ModeName(JuliaMode),
+                      Exact(Parameter.Re).c_str(), Exact(Parameter.Im).c_str(), cursor, p.X, p.Y);
           std::fflush(stdout);
         }
       } else if (cmd == "shot" || cmd == "julia") {
         need(2, 2);
+        if (!EndsWith(w[1], ".png") && !EndsWith(w[1], ".ppm"))
+          throw Fault{"the file name must end in .png or .ppm"};
         TSurface s = window.Client();
         if (cmd == "julia") {
           if (!WorkBitmap) throw Fault{"there is no Julia picture after close"};

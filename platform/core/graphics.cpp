@@ -14,17 +14,54 @@ TColor TCanvas::GetPixel(int x, int y) const {
 
 namespace {
 
-long long FloorDiv(long long n, long long d) {  // d > 0
-  long long q = n / d;
-  if ((n % d) != 0 && n < 0) --q;
-  return q;
-}
+// The minor coordinate of the steps k, k + 1, ... of a line of major extent n > 0 and
+// minor extent d (|d| <= n): the integer nearest to k d / n, an exact half going to the
+// smaller one, that is floor((2 k d + n - 1) / (2 n)). The first value is found by one
+// division in 128 bits (k d of a line across the whole int range needs 65), the rest by
+// adding 2 d to the remainder, which never leaves 64 bits.
+class TMinorWalk {
+ public:
+  TMinorWalk(long long k, long long d, long long n) : twoD_(2 * d), twoN_(2 * n) {
+    const __int128 num = static_cast<__int128>(2 * k) * d + n - 1;
+    __int128 q = num / twoN_, r = num % twoN_;
+    if (r < 0) {
+      r += twoN_;
+      --q;
+    }
+    minor_ = static_cast<long long>(q);
+    rem_ = static_cast<long long>(r);
+  }
+  long long Minor() const { return minor_; }
+  void Step() {
+    rem_ += twoD_;
+    if (rem_ >= twoN_) {
+      rem_ -= twoN_;
+      ++minor_;
+    } else if (rem_ < 0) {
+      rem_ += twoN_;
+      --minor_;
+    }
+  }
 
-// The integer nearest to n/d (d > 0), an exact half going to the smaller one.
-long long RoundHalfDown(long long n, long long d) { return FloorDiv(2 * n + d - 1, 2 * d); }
+ private:
+  long long twoD_, twoN_, minor_ = 0, rem_ = 0;
+};
+
+// The steps k of [0, n) whose coordinate m0 + k * s (s = +1 or -1) lies in [0, size).
+void VisibleSteps(long long m0, long long s, long long n, long long size, long long& lo, long long& hi) {
+  lo = s > 0 ? -m0 : m0 - size + 1;
+  hi = s > 0 ? size - m0 : m0 + 1;
+  lo = std::max(lo, 0LL);
+  hi = std::min(hi, n);
+}
 
 }  // namespace
 
+// Pixel k of a line (k = 0 .. n - 1, n the major extent) lies in major column or row
+// m0 + k * s and at the minor offset k * d / n rounded to the nearest integer, an exact
+// half to the smaller coordinate. This is the diamond rule of the classic GDI for lines
+// between pixel centres: start pixel lit, end pixel not, one pixel per major step.
+// Only the steps whose major coordinate falls on the surface are visited.
 void TCanvas::LineTo(int x, int y) {
   const int x0 = penPos_.X, y0 = penPos_.Y;
   penPos_ = {x, y};
@@ -35,12 +72,17 @@ void TCanvas::LineTo(int x, int y) {
     if (px >= 0 && px < surface_.Width && py >= 0 && py < surface_.Height)
       surface_.Pixels[py * surface_.Width + px] = pixel;
   };
+  long long lo = 0, hi = 0;
   if (adx >= ady) {
     const long long sx = dx < 0 ? -1 : 1;
-    for (long long k = 0; k < adx; ++k) plot(x0 + k * sx, y0 + RoundHalfDown(k * dy, adx));
+    VisibleSteps(x0, sx, adx, surface_.Width, lo, hi);
+    if (lo >= hi) return;
+    for (TMinorWalk minor(lo, dy, adx); lo < hi; ++lo, minor.Step()) plot(x0 + lo * sx, y0 + minor.Minor());
   } else {
     const long long sy = dy < 0 ? -1 : 1;
-    for (long long k = 0; k < ady; ++k) plot(x0 + RoundHalfDown(k * dx, ady), y0 + k * sy);
+    VisibleSteps(y0, sy, ady, surface_.Height, lo, hi);
+    if (lo >= hi) return;
+    for (TMinorWalk minor(lo, dx, ady); lo < hi; ++lo, minor.Step()) plot(x0 + minor.Minor(), y0 + lo * sy);
   }
 }
 
@@ -60,21 +102,24 @@ int TCanvas::TextWidth(std::string_view text) const { return WindowFont().TextWi
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   const TRasterFont& font = WindowFont();
-  const int w = font.TextWidth(text), h = font.LineHeight();
+  const long long w = font.TextWidth(text), h = font.LineHeight();
+  // The strip x <= px < x + w, y <= py < y + h, cut to the surface.
+  const long long left = std::max<long long>(x, 0), right = std::min<long long>(x + w, surface_.Width);
+  const long long top = std::max<long long>(y, 0), bottom = std::min<long long>(y + h, surface_.Height);
+  if (left >= right || top >= bottom) return;
   const std::uint32_t bg = ColorToPixel(Brush.Color), fg = ColorToPixel(Font.Color);
-  for (int yy = std::max(y, 0); yy < std::min(y + h, surface_.Height); ++yy)
-    for (int xx = std::max(x, 0); xx < std::min(x + w, surface_.Width); ++xx)
-      surface_.Pixels[yy * surface_.Width + xx] = bg;
-  int pen = x;
+  for (long long yy = top; yy < bottom; ++yy)
+    std::fill(surface_.Pixels + yy * surface_.Width + left, surface_.Pixels + yy * surface_.Width + right,
+              bg);
+  long long pen = x;
   for (char ch : text) {
     const TGlyph& g = font.Glyph(ch);
     for (int gy = 0; gy < g.Height; ++gy)
       for (int gx = 0; gx < g.Width; ++gx)
         if (g.Bits[gy * TGlyph::MaxWidth + gx]) {
-          const int px = pen + g.Left + gx, py = y + g.Top + gy;
+          const long long px = pen + g.Left + gx, py = static_cast<long long>(y) + g.Top + gy;
           // Ink never leaves the text's own strip.
-          if (px >= x && px < x + w && py >= y && py < y + h && px >= 0 && py >= 0 &&
-              px < surface_.Width && py < surface_.Height)
+          if (px >= left && px < right && py >= top && py < bottom)
             surface_.Pixels[py * surface_.Width + px] = fg;
         }
     pen += g.Advance;
@@ -83,9 +128,12 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
 
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
   const TSurface& src = bitmap.Canvas.Surface();
-  const int x0 = std::max(x, 0), x1 = std::min(x + src.Width, surface_.Width);
-  if (x0 >= x1) return;
-  for (int yy = std::max(y, 0); yy < std::min(y + src.Height, surface_.Height); ++yy)
+  // The source rectangle x <= px < x + Width, y <= py < y + Height, cut to the surface.
+  const long long x0 = std::max<long long>(x, 0);
+  const long long x1 = std::min<long long>(static_cast<long long>(x) + src.Width, surface_.Width);
+  const long long y0 = std::max<long long>(y, 0);
+  const long long y1 = std::min<long long>(static_cast<long long>(y) + src.Height, surface_.Height);
+  for (long long yy = y0; x0 < x1 && yy < y1; ++yy)
     std::copy_n(src.Pixels + (yy - y) * src.Width + (x0 - x), x1 - x0,
                 surface_.Pixels + yy * surface_.Width + x0);
 }

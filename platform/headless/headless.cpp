@@ -47,6 +47,7 @@ void THeadlessWindow::Up(int x, int y, TMouseButton button) {
 
 void THeadlessWindow::Wheel(int x, int y, bool up) {
   if (closed_) return;
+  pointer_ = {x, y};
   bool handled = false;
   if (up)
     form_.FormMouseWheelUp(held_, {x, y}, handled);

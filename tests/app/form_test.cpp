@@ -4,6 +4,7 @@
 #include "support.h"
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ TEST_F(FormTest, StartUpPlacesThePointerOnCZeroAndLeavesTheJuliaPaneBlack) {
   EXPECT_EQ(window->Pointer().X, 270);
   EXPECT_EQ(window->Pointer().Y, 240);
   EXPECT_EQ(JuliaMode, jmNone);
+  ASSERT_NE(WorkBitmap, nullptr);
+  EXPECT_EQ(WorkBitmap->Width(), 281);
+  EXPECT_EQ(WorkBitmap->Height(), 233);
   for (int y = 124; y <= 356; ++y)
     for (int x = 360; x <= 640; ++x) ASSERT_EQ(At(x, y), clBlack) << x << "," << y;
   // The first paint writes no read-out.
@@ -81,6 +85,66 @@ TEST_F(FormTest, MovesSetTheCursorAndDragsFollowTheHeldButtons) {
   EXPECT_EQ(form->Cursor(), crDefault);
   EXPECT_EQ(JuliaMode, jmRays) << "a drag outside leaves the last picture";
   EXPECT_EQ(Parameter.Im, -0.6);
+}
+
+class PaneTest : public FormTest {
+ protected:
+  std::vector<TColor> Pane() const {
+    std::vector<TColor> out;
+    for (int y = 123; y <= 357; ++y)
+      for (int x = 359; x <= 641; ++x) out.push_back(At(x, y));
+    for (int y = 390; y < 403; ++y)  // the Julia read-out
+      for (int x = 400; x < 500; ++x) out.push_back(At(x, y));
+    return out;
+  }
+  bool PointerReadoutBlack() const {
+    for (int y = 390; y < 403; ++y)
+      for (int x = 100; x < 220; ++x)
+        if (At(x, y) != clBlack) return false;
+    return true;
+  }
+};
+
+TEST_F(PaneTest, ADragLeavingTheSensitiveAreaKeepsTheLastPicture) {
+  window->Down(250, 200, mbLeft);
+  window->Move(252, 201, TShiftState{} | ssLeft);
+  const std::vector<TColor> shown = Pane();
+  const TComplex c = Parameter;
+  const std::uint32_t random = RandomState;
+  for (const TPoint p : {TPoint{340, 201}, TPoint{500, 240}, TPoint{252, 356}}) {
+    window->Move(p.X, p.Y, TShiftState{} | ssLeft);
+    EXPECT_EQ(form->Cursor(), crDefault);
+    EXPECT_TRUE(PointerReadoutBlack()) << p.X << "," << p.Y;
+    EXPECT_EQ(Pane(), shown) << p.X << "," << p.Y;
+    EXPECT_EQ(Parameter, c);
+    EXPECT_EQ(RandomState, random) << "no picture was drawn";
+  }
+}
+
+TEST_F(PaneTest, ARepaintDrawsTheSameKindOfPictureAgain) {
+  struct Case {
+    TMouseButton button;
+    TJuliaMode mode;
+  };
+  for (const Case c : {Case{mbRight, jmEscape}, Case{mbMiddle, jmRays}, Case{mbLeft, jmInverse}}) {
+    window->Down(250, 200, c.button);
+    window->Up(250, 200, c.button);
+    const std::vector<TColor> shown = Pane();
+    const std::uint32_t random = RandomState;
+    window->Paint();
+    EXPECT_EQ(JuliaMode, c.mode);
+    EXPECT_EQ(Parameter, (TComplex{-0.2, 0.4}));
+    if (c.mode == jmInverse) {
+      // The cloud is drawn anew with the generator's next draws; the read-out is blue again.
+      EXPECT_NE(RandomState, random);
+      std::set<TColor> readout;
+      for (int y = 390; y < 403; ++y)
+        for (int x = 400; x < 500; ++x) readout.insert(At(x, y));
+      EXPECT_EQ(readout, (std::set<TColor>{clBlack, clBlue}));
+    } else {
+      EXPECT_EQ(Pane(), shown) << "mode " << c.mode;
+    }
+  }
 }
 
 TEST_F(FormTest, NothingIsDrawnAfterClose) {

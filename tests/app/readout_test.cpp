@@ -97,6 +97,24 @@ TEST_F(ReadoutTest, JuliaReadoutTakesTheColourOfTheMode) {
   ExpectText(400, 390, "c = -0.20 +0.40i    ", clYellow);  // blanking the pointer read-out leaves it
 }
 
+TEST_F(ReadoutTest, TheJuliaPaneIsWorkBitmapInsideItsFrame) {
+  const TSurface& s = window->Client();
+  std::vector<std::uint32_t> before(s.Pixels, s.Pixels + s.Width * s.Height);
+  window->Down(250, 200, mbRight);
+  for (int y = 0; y < s.Height; ++y)
+    for (int x = 0; x < s.Width; ++x) {
+      const bool pane = x >= 360 && x <= 640 && y >= 124 && y <= 356;
+      const bool readout = x >= 400 && x < 400 + form->Canvas.TextWidth("c = -0.20 +0.40i    ") && y >= 390 &&
+                           y < 403;
+      if (pane) {
+        ASSERT_EQ(At(x, y), Work(x - 360, y - 124)) << x << "," << y;
+      } else if (!readout) {
+        ASSERT_EQ(s.Pixels[y * s.Width + x], before[static_cast<std::size_t>(y * s.Width + x)])
+            << x << "," << y;
+      }
+    }
+}
+
 TEST_F(ReadoutTest, APaintDoesNotRewriteThePointerReadout) {
   window->Down(250, 200, mbRight);
   window->Move(200, 240, {});

@@ -62,6 +62,7 @@ TEST_F(ReplayTest, MalformedLinesStopWithTheirNumber) {
       {"jump 1 2", "unknown command"},   {"move 1", "takes"},          {"move 1 2 left left", "twice"},
       {"down 1 2 centre", "unknown button"}, {"move 1.5 2", "integers"}, {"wheel 1 2 sideways", "wheel"},
       {"move 99999999999 2", "integers"}, {"shot", "takes"},           {"paint now", "takes"},
+      {"shot picture.jpg", ".png or .ppm"}, {"julia picture", ".png or .ppm"},
   };
   for (const Case& c : cases) {
     const Outcome r = Replay(std::string("state\n# comment\n") + c.line + "\nstate\n");
@@ -70,6 +71,9 @@ TEST_F(ReplayTest, MalformedLinesStopWithTheirNumber) {
     EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.fault), std::string::npos) << r.err;
   }
+  // A refused line writes nothing.
+  EXPECT_NE(Replay("shot " + dir + "/x.jpg\n").status, 0);
+  EXPECT_FALSE(std::ifstream(dir + "/x.jpg").good());
 }
 
 TEST_F(ReplayTest, UnwritableFileIsAFailure) {
@@ -118,6 +122,10 @@ TEST_F(ReplayTest, CommaLocaleGivesACommaReadout) {
   if (differ != 0 && std::system(("test -d '" + loc + "/de_DE.UTF-8'").c_str()) != 0)
     GTEST_SKIP() << "no de_DE locale could be made";
   EXPECT_EQ(differ, 0);
+  // The state line is not the user's text: its reals read back exactly in any locale.
+  const Outcome state = Replay("down 250 200 right\nstate\n", "LOCPATH='" + loc + "' LC_ALL=de_DE.UTF-8");
+  EXPECT_EQ(state.out,
+            "mode=jmEscape c=-0.20000000000000001 0.40000000000000002 cursor=crDefault pointer=250,200\n");
 }
 
 }  // namespace

@@ -81,6 +81,17 @@ TEST(ComplexOps, IntermediatesAreExtended) {
   const TComplex w = {1 + 0x1p-30, 1};
   ComplexMul(w, w, r);  // Re = (1 + d)^2 - 1 = 2^-29 + 2^-60, exact in extended
   EXPECT_EQ(r.Re, 0x1p-29 + 0x1p-60);
+  // A sum rounds once to extended and once to double: 1 + (2^-53 + 2^-64) is first the
+  // tie 1 + 2^-53 (to even in extended), which then goes to even again, down to 1; a
+  // plain double sum rounds up to 1 + 2^-52.
+  const TComplex a = {1, -1}, b = {0x1p-53 + 0x1p-64, -(0x1p-53 + 0x1p-64)};
+  ComplexAdd(a, b, r);
+  EXPECT_EQ(r, (TComplex{1, -1}));
+  const TComplex negB = {-b.Re, -b.Im};
+  ComplexSub(a, negB, r);
+  EXPECT_EQ(r, (TComplex{1, -1}));
+  volatile double plain = 1.0;
+  EXPECT_EQ(plain + b.Re, 1 + 0x1p-52) << "the double sum differs, so the case tells them apart";
   EXPECT_EQ(ComplexAbs({3, 4}), 5.0);
   EXPECT_EQ(ComplexAbs({0, 0}), 0.0);
 }

@@ -50,6 +50,26 @@ TEST_F(OverviewTest, TableColumnsAndRowsRunAsStated) {
   EXPECT_EQ(MandelbrotMap[180 * 233 + 50], 248u << 8);
 }
 
+TEST_F(OverviewTest, PaintLeavesTheOverviewInWorkBitmapAndTheSilverPen) {
+  // The first paint (no Julia picture yet) ends with PaintMandelbrotPane and the frame.
+  for (int y = 0; y < 233; ++y)
+    for (int x = 0; x < 281; ++x) {
+      ASSERT_EQ(Work(x, y), MandelbrotMap[x * 233 + (232 - y)]) << x << "," << y;
+      ASSERT_EQ(Work(x, y), Picture(x, y)) << x << "," << y;
+    }
+  EXPECT_EQ(form->Canvas.Pen.Color, clSilver);
+  // Only the frames and the overview are drawn: the rest of the client area stays black.
+  for (int y = 0; y < 487; ++y)
+    for (int x = 0; x < 708; ++x) {
+      const bool overview = x >= 59 && x <= 341 && y >= 123 && y <= 357;
+      const bool juliaFrame = (x == 359 || x == 641) ? y >= 123 && y <= 357
+                                                     : (y == 123 || y == 357) && x >= 359 && x <= 641;
+      if (!overview) {
+        ASSERT_EQ(At(x, y), juliaFrame ? clSilver : clBlack) << x << "," << y;
+      }
+    }
+}
+
 TEST_F(OverviewTest, FramedExactlyOnePixelOutside) {
   for (int x = 59; x <= 341; ++x) {
     EXPECT_EQ(At(x, 123), clSilver) << x;
