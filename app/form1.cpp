@@ -34,15 +34,7 @@ void SetParameterFromMouse(int X, int Y) {
   Parameter.Im = static_cast<double>(static_cast<Extended>(MandelCenterY - Y) / 100);
 }
 
-void DrawJuliaFrame() {
-  TCanvas& c = *WindowCanvas;
-  c.Pen.Color = clSilver;
-  c.MoveTo(JuliaCenterX - 141, JuliaCenterY - 117);
-  c.LineTo(JuliaCenterX + 141, JuliaCenterY - 117);
-  c.LineTo(JuliaCenterX + 141, JuliaCenterY + 117);
-  c.LineTo(JuliaCenterX - 141, JuliaCenterY + 117);
-  c.LineTo(JuliaCenterX - 141, JuliaCenterY - 117);
-}
+void DrawJuliaFrame() { DrawSilverFrame(JuliaCenterX, JuliaCenterY); }
 
 void TForm1::FormCreate() {
   JuliaMode = jmNone;

@@ -30,12 +30,16 @@ void PaintMandelbrotPane() {
   TCanvas& bitmap = WorkBitmap->Canvas;
   for (int y = 0; y < PictureHeight; ++y)
     for (int x = 0; x < PictureWidth; ++x) bitmap.SetPixel(x, y, MandelbrotMap[x * MapRows + (232 - y)]);
+  WindowCanvas->Draw(MandelCenterX - 140, MandelCenterY - 116, *WorkBitmap);
+  DrawSilverFrame(MandelCenterX, MandelCenterY);
+}
+
+void DrawSilverFrame(int centerX, int centerY) {
   TCanvas& window = *WindowCanvas;
-  window.Draw(MandelCenterX - 140, MandelCenterY - 116, *WorkBitmap);
   window.Pen.Color = clSilver;
-  window.MoveTo(MandelCenterX - 141, MandelCenterY - 117);
-  window.LineTo(MandelCenterX + 141, MandelCenterY - 117);
-  window.LineTo(MandelCenterX + 141, MandelCenterY + 117);
-  window.LineTo(MandelCenterX - 141, MandelCenterY + 117);
-  window.LineTo(MandelCenterX - 141, MandelCenterY - 117);
+  window.MoveTo(centerX - 141, centerY - 117);
+  window.LineTo(centerX + 141, centerY - 117);
+  window.LineTo(centerX + 141, centerY + 117);
+  window.LineTo(centerX - 141, centerY + 117);
+  window.LineTo(centerX - 141, centerY - 117);
 }

@@ -16,3 +16,8 @@ extern std::uint32_t MandelbrotMap[MapColumns * MapRows];
 
 void ComputeMandelbrotMap();
 void PaintMandelbrotPane();
+
+// The silver outline one pixel outside the pane picture centred at (centerX, centerY),
+// drawn on the window as a closed path: top left to right, right side down, bottom right
+// to left, left side up. The pen stays silver.
+void DrawSilverFrame(int centerX, int centerY);
