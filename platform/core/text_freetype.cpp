@@ -22,8 +22,13 @@ struct FreeTypeLibrary {
 std::string FindWithFontconfig(const char* family, bool exactFamily) {
   std::string result;
   if (!FcInit()) return result;
+  // Each look-up initialises fontconfig and finishes it again: it happens at start-up at
+  // most three times, and leaves none of fontconfig's caches behind.
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-  if (!pat) return result;
+  if (!pat) {
+    FcFini();
+    return result;
+  }
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult res;
@@ -37,6 +42,7 @@ std::string FindWithFontconfig(const char* family, bool exactFamily) {
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pat);
+  FcFini();
   return result;
 }
 
