@@ -1,32 +1,47 @@
-// Sine and cosine of extended values, as the rays use them, on every build: next to the
-// multiples of pi/2 that double angles reach, the small result is the distance to the
-// multiple, exact to the last bit (the x87's own FSIN keeps a dozen bits of it there).
+// Sine and cosine of extended values, as the rays use them, on every build: sinl, cosl and
+// sincosl are our own, correctly rounded (platform/core/extended_trig.h, put in place of
+// the C library's by the linker). Each test runs through the C library's names, as the
+// program calls them, and through our own: a build that lost the replacement fails here
+// (the Linux C library misses the nearest value for one of the rays' cosines).
+#include "platform/core/extended_trig.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace {
 
 // The library's result, not the compiler's: a constant argument would be folded at
-// compile time, correctly rounded.
-long double Sin(long double x) {
+// compile time.
+long double LibrarySin(long double x) {
   volatile long double v = x;
   return sinl(v);
 }
-long double Cos(long double x) {
+long double LibraryCos(long double x) {
   volatile long double v = x;
   return cosl(v);
 }
-
 // Both of one argument, which the compiler turns into one call of sincosl, as in the rays.
-void SinCos(long double x, long double& s, long double& c) {
+void LibrarySinCos(long double x, long double& s, long double& c) {
   volatile long double v = x;
   const long double y = v;
   s = sinl(y);
   c = cosl(y);
 }
+
+struct Implementation {
+  const char* name;
+  long double (*sin)(long double);
+  long double (*cos)(long double);
+  void (*sinCos)(long double, long double&, long double&);
+};
+const Implementation Implementations[] = {
+    {"sinl, cosl, sincosl", LibrarySin, LibraryCos, LibrarySinCos},
+    {"ExtendedSin, ExtendedCos, ExtendedSinCos", ExtendedSin, ExtendedCos, ExtendedSinCos},
+};
 
 std::string Hex(long double v) {
   char buf[64];
@@ -34,12 +49,27 @@ std::string Hex(long double v) {
   return buf;
 }
 
+struct Case {
+  long double x, sin, cos;
+};
+
+// sin, cos and sincos of each x, and of -x, give the pinned bits.
+void ExpectPinned(const Implementation& f, const Case& c) {
+  EXPECT_EQ(f.sin(c.x), c.sin) << Hex(c.x) << ": " << Hex(f.sin(c.x));
+  EXPECT_EQ(f.cos(c.x), c.cos) << Hex(c.x) << ": " << Hex(f.cos(c.x));
+  EXPECT_EQ(f.sin(-c.x), -c.sin) << Hex(c.x);
+  EXPECT_EQ(f.cos(-c.x), c.cos) << Hex(c.x);
+  long double s, co;
+  f.sinCos(c.x, s, co);
+  EXPECT_EQ(s, c.sin) << Hex(c.x);
+  EXPECT_EQ(co, c.cos) << Hex(c.x);
+}
+
+// Next to the multiples of pi/2 that double angles reach, the small result is the distance
+// to the multiple, exact to the last bit (the x87's own FSIN keeps a dozen bits of it).
 TEST(ExtendedTrig, NearMultiplesOfHalfPiTheSmallPartIsTheDistanceToTheMultiple) {
-  struct Case {
-    long double x;  // k pi/2 formed in doubles: the double nearest pi times k/2
-    long double sin, cos;
-  };
   const Case cases[] = {
+      // k pi/2 formed in doubles: the double nearest pi times k/2
       {0xc90fdaa22168c000p-63L, 0x8000000000000000p-63L, 0x8d313198a2e03707p-117L},    // pi/2
       {0xc90fdaa22168c000p-62L, 0x8d313198a2e03707p-116L, -0x8000000000000000p-63L},   // pi
       {0x96cbe3f9990e9000p-61L, -0x8000000000000000p-63L, -0xd3c9ca64f450528bp-116L},  // 3 pi/2
@@ -49,42 +79,150 @@ TEST(ExtendedTrig, NearMultiplesOfHalfPiTheSmallPartIsTheDistanceToTheMultiple) 
       {0xafeddf4ddd3ba800p-60L, -0x8000000000000000p-63L, -0xf71616cb1d08604dp-115L},  // 7 pi/2
       {0xc90fdaa22168c000p-60L, -0x8d313198a2e03707p-114L, 0x8000000000000000p-63L},   // 4 pi
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Sin(c.x), c.sin) << Hex(c.x) << ": " << Hex(Sin(c.x));
-    EXPECT_EQ(Cos(c.x), c.cos) << Hex(c.x) << ": " << Hex(Cos(c.x));
-    EXPECT_EQ(Sin(-c.x), -c.sin) << Hex(c.x);
-    EXPECT_EQ(Cos(-c.x), c.cos) << Hex(c.x);
-    long double s, co;
-    SinCos(c.x, s, co);
-    EXPECT_EQ(s, c.sin) << Hex(c.x);
-    EXPECT_EQ(co, c.cos) << Hex(c.x);
+  for (const Implementation& f : Implementations) {
+    SCOPED_TRACE(f.name);
+    for (const Case& c : cases) ExpectPinned(f, c);
   }
 }
 
 TEST(ExtendedTrig, PythagorasHoldsToTheLastBitsOverTheAnglesOfTheRays) {
-  // Angles k/1024 of a turn and a little beyond, where the argument reduction changes quadrant.
-  for (int k = -1100; k <= 1100; ++k) {
-    const long double a = static_cast<double>(k * 6.283185307179586477L / 1024);
-    const long double s = Sin(a), c = Cos(a);
-    long double s2, c2;
-    SinCos(a, s2, c2);
-    EXPECT_EQ(s2, s) << Hex(a);
-    EXPECT_EQ(c2, c) << Hex(a);
-    EXPECT_LE(std::fabs(s * s + c * c - 1), 0x1p-62L) << Hex(a);
-    EXPECT_LE(std::fabs(s), 1.0L);
-    EXPECT_EQ(Sin(-a), -s) << Hex(a);
-    EXPECT_EQ(Cos(-a), c) << Hex(a);
+  for (const Implementation& f : Implementations) {
+    SCOPED_TRACE(f.name);
+    // Angles k/1024 of a turn and a little beyond, where the reduction changes quadrant.
+    for (int k = -1100; k <= 1100; ++k) {
+      const long double a = static_cast<double>(k * 6.283185307179586477L / 1024);
+      const long double s = f.sin(a), c = f.cos(a);
+      long double s2, c2;
+      f.sinCos(a, s2, c2);
+      EXPECT_EQ(s2, s) << Hex(a);
+      EXPECT_EQ(c2, c) << Hex(a);
+      EXPECT_LE(std::fabs(s * s + c * c - 1), 0x1p-62L) << Hex(a);
+      EXPECT_LE(std::fabs(s), 1.0L);
+      EXPECT_EQ(f.sin(-a), -s) << Hex(a);
+      EXPECT_EQ(f.cos(-a), c) << Hex(a);
+    }
   }
 }
 
 TEST(ExtendedTrig, SmallArgumentsAndTheEdgesOfTheDomain) {
-  EXPECT_EQ(Sin(0x1p-40L), 0x1p-40L);
-  EXPECT_EQ(Cos(0x1p-40L), 1.0L);
-  EXPECT_TRUE(std::signbit(Sin(-0.0L)));
-  EXPECT_TRUE(std::isnan(Sin(INFINITY)));
-  EXPECT_TRUE(std::isnan(Cos(-INFINITY)));
-  const long double big = 0x1p40L;  // beyond the exact reduction: still a sine
-  EXPECT_LE(std::fabs(Sin(big) * Sin(big) + Cos(big) * Cos(big) - 1), 0x1p-60L);
+  for (const Implementation& f : Implementations) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(f.sin(0x1p-40L), 0x1p-40L);
+    EXPECT_EQ(f.cos(0x1p-40L), 1.0L);
+    EXPECT_EQ(f.sin(0x1p-16445L), 0x1p-16445L);  // the smallest subnormal
+    EXPECT_EQ(f.sin(0.0L), 0.0L);
+    EXPECT_TRUE(std::signbit(f.sin(-0.0L)));
+    EXPECT_EQ(f.cos(-0.0L), 1.0L);
+    EXPECT_TRUE(std::isnan(f.sin(INFINITY)));
+    EXPECT_TRUE(std::isnan(f.cos(-INFINITY)));
+    EXPECT_TRUE(std::isnan(f.sin(NAN)));
+    long double s, c;
+    f.sinCos(INFINITY, s, c);
+    EXPECT_TRUE(std::isnan(s) && std::isnan(c));
+  }
 }
+
+// Beyond the arguments the rays use, up to the largest extended value, and where the
+// Linux C library's result is not the nearest one: the correctly rounded values
+// (computed to 400 bits and more; none lies within 2^-30 units of a midpoint).
+TEST(ExtendedTrig, LargeAndHardArgumentsGiveTheCorrectlyRoundedValue) {
+  const Case cases[] = {
+      {0x8000000000000000p-23L, -0xcfb89138b6aec68ep-65L, -0xe9fc2bbd9d5441d9p-64L},   // 2^40
+      {0x878678326eac9000p10L, -0xda29d5bb5f9cb87dp-64L, 0x85f167780e479c9ap-64L},     // 1e22
+      {0x8000000000000000p37L, -0xdf476cbd60fac5f5p-64L, 0xfa759ffb371b6697p-65L},     // 2^100
+      {0xffffffffffffffffp16320L, 0xfdfd9d4b6d0e5f7cp-64L, -0x800bbd0061d4f543p-66L},  // largest
+      {0xc03ab93b0558d251p7471L, -0xff97635a141734aep-64L, -0xe7573c1a2e324a1bp-68L},
+      // The double closest to a multiple of pi/2 (6381956970095103 2^797), and the integer
+      // below 2^64 closest to one (p of the best fraction p/q for pi/2): cos and sin tiny.
+      {0xb562d931650ff800p786L, 0x8000000000000000p-63L, -0x8a5739735d1177a3p-124L},
+      {0x92ebc57f85963e64p-2L, 0xe07fc7fd31b3447ap-130L, -0x8000000000000000p-63L},
+      // Doubles in [0, 2 pi) where glibc's sinl or cosl is 0.7 to 0.9 units off.
+      {0xc45d3fe0d6f99000p-62L, 0x9630cc2119d2b559p-67L, -0xff4f88bcde1e145fp-64L},
+      {0x9b20d133e0e69000p-61L, -0xfda877c97c46cbcbp-64L, 0x8a3160cea522b27fp-66L},
+      {0xc89fc65c6f325800p-61L, -0xe026c117adddae36p-70L, 0xfff9ddce72536cd6p-64L},
+  };
+  for (const Implementation& f : Implementations) {
+    SCOPED_TRACE(f.name);
+    for (const Case& c : cases) ExpectPinned(f, c);
+  }
+}
+
+// The rays only ever take the cosine and sine of the 17 angles (k * 2pi) / 17, each
+// passed as a double. Pinned to the bit, so that every build draws the same rays. (For
+// k = 4 glibc's cosl gives ...6a0, 0.62 units below; the nearest is ...6a1.)
+TEST(ExtendedTrig, TheAnglesOfTheRaysGiveTheSameBitsOnEveryBuild) {
+  struct RayCase {
+    double angle;
+    long double cos, sin;
+  };
+  const RayCase cases[] = {
+      {0x0p+0, 0x8p-3L, 0x0p+0L},
+      {0x1.7a78322220c53p-2, 0xe.eb68001b84c878ep-4L, 0xb.8f4aaec73e6e35dp-5L},
+      {0x1.7a78322220c53p-1, 0xb.d2fb03aea44225ap-4L, 0xa.c775154eb6d17d3p-4L},
+      {0x1.1bda25999893ep+0, 0xe.437d159441e7301p-5L, 0xe.5296be4f3205472p-4L},
+      {0x1.7a78322220c53p+0, 0xb.cf73192cdbaf6a1p-7L, 0xf.ee86f5ab25913c8p-4L},
+      {0x1.d9163eaaa8f68p+0, -0x8.c1d8e30f86808adp-5L, 0xf.63a3491e1a4f935p-4L},
+      {0x1.1bda25999893ep+1, -0x9.a464376af8dcedcp-4L, 0xc.c4adb64d02fb6b3p-4L},
+      {0x1.4b292bdddcac9p+1, -0xd.9a7d488751dd08ep-4L, 0x8.6c4421b1eebf534p-4L},
+      {0x1.7a78322220c53p+1, -0xf.ba42003fd7797p-4L, 0xb.c28d566b635a7f6p-6L},
+      {0x1.a9c7386664dddp+1, -0xf.ba42003fd779a3fp-4L, -0xb.c28d566b6356291p-6L},
+      {0x1.d9163eaaa8f68p+1, -0xd.9a7d488751dc9p-4L, -0x8.6c4421b1eec0168p-4L},
+      {0x1.0432a27776879p+2, -0x9.a464376af8ddcf1p-4L, -0xc.c4adb64d02fac1p-4L},
+      {0x1.1bda25999893ep+2, -0x8.c1d8e30f8682aap-5L, -0xf.63a3491e1a4f461p-4L},
+      {0x1.3381a8bbbaa04p+2, 0xb.cf73192cdbbe866p-7L, -0xf.ee86f5ab25910fbp-4L},
+      {0x1.4b292bdddcac9p+2, 0xe.437d159441e8cb2p-5L, -0xe.5296be4f3204e0cp-4L},
+      {0x1.62d0aefffeb8ep+2, 0xb.d2fb03aea4426a1p-4L, -0xa.c775154eb6d1321p-4L},
+      {0x1.7a78322220c53p+2, 0xe.eb68001b84c8584p-4L, -0xb.8f4aaec73e6ede6p-5L},
+  };
+  for (const Implementation& f : Implementations) {
+    SCOPED_TRACE(f.name);
+    for (int k = 0; k < 17; ++k) {
+      const double angle = static_cast<double>((k * 6.283185307179586477L) / 17);
+      ASSERT_EQ(angle, cases[k].angle) << k;
+      long double s, c;
+      f.sinCos(angle, s, c);
+      EXPECT_EQ(c, cases[k].cos) << k;
+      EXPECT_EQ(s, cases[k].sin) << k;
+      EXPECT_EQ(f.cos(angle), cases[k].cos) << k;
+      EXPECT_EQ(f.sin(angle), cases[k].sin) << k;
+    }
+  }
+}
+
+#if defined(__x86_64__)
+std::uint16_t X87ControlWord() {
+  std::uint16_t cw;
+  __asm__ volatile("fnstcw %0" : "=m"(cw) : : "memory");
+  return cw;
+}
+void SetX87ControlWord(std::uint16_t cw) { __asm__ volatile("fldcw %0" : : "m"(cw) : "memory"); }
+
+// All extended arithmetic of the program takes the x87 to round to 64 bits, to nearest, as
+// both C runtimes start it. Our sine and cosine compute so even when a caller has set it
+// to 53 bits or another rounding, and give the control word back as it was.
+TEST(ExtendedTrig, TheX87ComputesToSixtyFourBitsAndTheResultsDoNotDependOnIt) {
+  const std::uint16_t initial = X87ControlWord();
+  EXPECT_EQ(initial & 0xf00, 0x300) << std::hex << initial;
+  const long double x[] = {0x1.7a78322220c53p+0, 0x9b20d133e0e69000p-61L, 0x8000000000000000p37L, 0.5L};
+  const std::uint16_t controlWords[] = {0x27f, 0xf7f};  // 53 bits, to nearest; 64 bits, toward 0
+  for (const std::uint16_t cw : controlWords) {
+    for (const long double a : x) {
+      const long double s = ExtendedSin(a), c = ExtendedCos(a);
+      long double s2, c2;
+      SetX87ControlWord(cw);
+      const long double s1 = ExtendedSin(a);
+      const std::uint16_t after = X87ControlWord();
+      const long double c1 = ExtendedCos(a);
+      ExtendedSinCos(a, s2, c2);
+      SetX87ControlWord(initial);
+      EXPECT_EQ(after, cw);
+      EXPECT_EQ(s1, s) << Hex(a);
+      EXPECT_EQ(c1, c) << Hex(a);
+      EXPECT_EQ(s2, s) << Hex(a);
+      EXPECT_EQ(c2, c) << Hex(a);
+    }
+  }
+}
+#endif
 
 }  // namespace
