@@ -78,3 +78,18 @@ class TForm {
   TCursor cursor_ = crDefault;
   TWindowHost* host_ = nullptr;
 };
+
+// What a backend's application object needs to make the main window: the form itself,
+// made on demand once the window system is ready, and the window's icon.
+using TFormFactory = std::unique_ptr<TForm> (*)();
+template <class TMainForm>
+std::unique_ptr<TForm> CreateMainForm() {
+  return std::make_unique<TMainForm>();
+}
+
+// The window's icon: Height rows of Width pixels, 0x00RRGGBB, opaque.
+struct TIcon {
+  const std::uint32_t* Pixels = nullptr;
+  int Width = 0;
+  int Height = 0;
+};

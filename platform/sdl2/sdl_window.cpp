@@ -306,7 +306,7 @@ void TSdlWindow::Close() {
 
 }  // namespace
 
-int RunSdlApplication(TFormFactory createForm, const TSdlIcon& icon) {
+int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
   // Without this hint SDL builds the window surface on OpenGL: slow to start and the
   // window is created anew, away from its place.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

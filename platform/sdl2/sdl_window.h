@@ -3,27 +3,15 @@
 // handlers. Includes platform core only; sdl_window.cpp is the only code that sees SDL.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "platform/core/form.h"
-
-// The window's icon: Height rows of Width pixels, 0x00RRGGBB, opaque.
-struct TSdlIcon {
-  const std::uint32_t* Pixels = nullptr;
-  int Width = 0;
-  int Height = 0;
-};
-
-using TFormFactory = std::unique_ptr<TForm> (*)();
 
 // Initialises the video subsystem, creates the form and its window (the creation handler
 // runs while the window stands hidden at its place), shows it and runs the message loop
 // until the window is closed; the process then ends with status 0 and this call does not
 // return. Returns 1, after one line on standard error, when no display can be opened.
-int RunSdlApplication(TFormFactory createForm, const TSdlIcon& icon);
+int RunSdlApplication(TFormFactory createForm, const TIcon& icon);
 
 template <class TMainForm>
-int RunSdlApplication(const TSdlIcon& icon) {
-  return RunSdlApplication([]() -> std::unique_ptr<TForm> { return std::make_unique<TMainForm>(); }, icon);
+int RunSdlApplication(const TIcon& icon) {
+  return RunSdlApplication(CreateMainForm<TMainForm>, icon);
 }

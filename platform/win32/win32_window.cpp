@@ -52,7 +52,7 @@ std::wstring Widen(const std::string& s) {
   return w;
 }
 
-HICON MakeIcon(const TWin32Icon& icon) {
+HICON MakeIcon(const TIcon& icon) {
   if (!icon.Pixels || icon.Width <= 0 || icon.Height <= 0) return nullptr;
   BITMAPV5HEADER h{};
   h.bV5Size = sizeof h;
@@ -290,7 +290,7 @@ class TWin32Window final : public TWindowHost {
 
 }  // namespace
 
-int RunWin32Application(TWin32FormFactory createForm, const TWin32Icon& icon) {
+int RunWin32Application(TFormFactory createForm, const TIcon& icon) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;

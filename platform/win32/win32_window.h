@@ -4,27 +4,15 @@
 // sees <windows.h>.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "platform/core/form.h"
-
-// The window's icon: Height rows of Width pixels, 0x00RRGGBB, opaque.
-struct TWin32Icon {
-  const std::uint32_t* Pixels = nullptr;
-  int Width = 0;
-  int Height = 0;
-};
-
-using TWin32FormFactory = std::unique_ptr<TForm> (*)();
 
 // Creates the form and its window from the form's settings (outer size and position,
 // frame included); the creation handler runs while the window stands hidden at its
 // place. Then shows it and runs the message loop until the window is closed, and returns
 // the exit status: 0, or 1 when the window cannot be made.
-int RunWin32Application(TWin32FormFactory createForm, const TWin32Icon& icon);
+int RunWin32Application(TFormFactory createForm, const TIcon& icon);
 
 template <class TMainForm>
-int RunWin32Application(const TWin32Icon& icon) {
-  return RunWin32Application([]() -> std::unique_ptr<TForm> { return std::make_unique<TMainForm>(); }, icon);
+int RunWin32Application(const TIcon& icon) {
+  return RunWin32Application(CreateMainForm<TMainForm>, icon);
 }
