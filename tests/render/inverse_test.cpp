@@ -12,6 +12,15 @@ namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
+// The pixels of a picture in the given colour.
+Pixels LitIn(const TCanvas& picture, TColor colour) {
+  Pixels p;
+  for (int y = 0; y < PictureHeight; ++y)
+    for (int x = 0; x < PictureWidth; ++x)
+      if (picture.GetPixel(x, y) == colour) p.insert({x, y});
+  return p;
+}
+
 // The state that makes the next draw leave the generator in state s.
 constexpr std::uint32_t InverseMultiplier = 0xD94FA8CDu;
 static_assert(InverseMultiplier * 134775813u == 1u);
@@ -19,13 +28,7 @@ void SetNextDraw(std::uint32_t s) { RandomState = (s - 1u) * InverseMultiplier; 
 
 class InverseIteration : public WorkBitmapTest {
  protected:
-  Pixels Lit(TColor colour) const {
-    Pixels p;
-    for (int y = 0; y < PictureHeight; ++y)
-      for (int x = 0; x < PictureWidth; ++x)
-        if (Pixel(x, y) == colour) p.insert({x, y});
-    return p;
-  }
+  Pixels Lit(TColor colour) const { return LitIn(bitmap_.Canvas, colour); }
 };
 
 TEST(RandomReal, FirstValuesAfterStartAreExact) {
@@ -204,13 +207,7 @@ TEST_F(InverseIteration, NoFloatingPointFaultOverTheSensitiveArea) {
 
 class InverseMode : public ProgramTest {
  protected:
-  Pixels Lit(TColor colour) const {
-    Pixels p;
-    for (int y = 0; y < PictureHeight; ++y)
-      for (int x = 0; x < PictureWidth; ++x)
-        if (Work(x, y) == colour) p.insert({x, y});
-    return p;
-  }
+  Pixels Lit(TColor colour) const { return LitIn(WorkBitmap->Canvas, colour); }
   std::vector<std::uint32_t> Client() const {
     const TSurface& s = window->Client();
     return {s.Pixels, s.Pixels + s.Width * s.Height};
