@@ -102,25 +102,3 @@ void TForm1::FormClose() {
 
 void TForm1::FormMouseWheelDown(TShiftState, TPoint, bool&) {}
 void TForm1::FormMouseWheelUp(TShiftState, TPoint, bool&) {}
-
-void DrawOrbivaneIcon(std::uint32_t (&pixels)[32 * 32]) {
-  // A small filled Julia set of c = -1 (the basilica) in red shades on black, framed in silver.
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) {
-      std::uint32_t p = 0;
-      if (x == 0 || y == 0 || x == 31 || y == 31) {
-        p = 0xC0C0C0;
-      } else {
-        double zr = (x - 15.5) / 9.0, zi = (15.5 - y) / 9.0;
-        int n = 0;
-        while (n < 24 && zr * zr + zi * zi <= 4) {
-          const double t = zr * zr - zi * zi - 1.0;
-          zi = 2 * zr * zi;
-          zr = t;
-          ++n;
-        }
-        p = n >= 24 ? 0x000000 : static_cast<std::uint32_t>(std::min(255, 40 + 24 * n)) << 16;
-      }
-      pixels[y * 32 + x] = p;
-    }
-}

@@ -35,5 +35,3 @@ bool InMandelbrotPane(int X, int Y);
 void SetParameterFromMouse(int X, int Y);
 void DrawJuliaFrame();
 
-// The window's icon, 32 x 32 pixels of 0x00RRGGBB, drawn by the program itself.
-void DrawOrbivaneIcon(std::uint32_t (&pixels)[32 * 32]);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/form1.h"
+#include "app/icon.h"
 #include "platform/sdl2/sdl_window.h"
 
 int main() {
@@ -10,7 +11,7 @@ int main() {
   // system's texts stay in the C locale, so the caption is an ordinary STRING property
   // that every X client can read.
   std::setlocale(LC_NUMERIC, "");
-  static std::uint32_t icon[32 * 32];
-  DrawOrbivaneIcon(icon);
-  return RunSdlApplication<TForm1>({icon, 32, 32});
+  static std::uint32_t icon[WindowIconSize * WindowIconSize];
+  DrawOrbivaneIcon(icon, WindowIconSize);
+  return RunSdlApplication<TForm1>({icon, WindowIconSize, WindowIconSize});
 }

@@ -3,11 +3,12 @@
 #include <cstdint>
 
 #include "app/form1.h"
+#include "app/icon.h"
 #include "platform/win32/win32_window.h"
 
 int main() {
   std::setlocale(LC_NUMERIC, "");  // the read-outs take the decimal separator of the user's settings
-  static std::uint32_t icon[32 * 32];
-  DrawOrbivaneIcon(icon);
-  return RunWin32Application<TForm1>({icon, 32, 32});
+  static std::uint32_t icon[WindowIconSize * WindowIconSize];
+  DrawOrbivaneIcon(icon, WindowIconSize);
+  return RunWin32Application<TForm1>({icon, WindowIconSize, WindowIconSize});
 }
