@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,10 @@ constexpr char DesktopId[] = "org.orbivane.Orbivane";
 // allowing it); the renderer with a streaming texture of the framebuffer's size was the
 // cheaper of the two per picture (bench/present_bench.cpp).
 constexpr TPresentPath WaylandPath = TPresentPath::Renderer;
+
+// With ORBIVANE_TRACE_STARTUP set, the time from the start of RunSdlApplication (main's
+// first call) to the first picture handed to the window system goes to standard error.
+std::chrono::steady_clock::time_point startTime;
 
 // How the window meets the desktop. X11 gives no high-DPI help to SDL 2: the window is made
 // k times as large in its own pixels and pointer positions are divided back. On Wayland
@@ -202,6 +207,10 @@ void TSdlWindow::Show() {
     pointerPending_ = false;
   }
   Paint();
+  if (std::getenv("ORBIVANE_TRACE_STARTUP")) {
+    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - startTime;
+    std::fprintf(stderr, "orbivane: first picture after %.1f ms\n", ms.count());
+  }
 }
 
 // The settings give the outer size and place, frame included, at 1x; on the screen both
@@ -351,6 +360,7 @@ int CannotOpen(const char* display, const char* why) {
 }  // namespace
 
 int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
+  startTime = std::chrono::steady_clock::now();
   SDL_setenv("SDL_VIDEO_X11_WMCLASS", DesktopId, 1);
   SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", DesktopId, 1);
   SDL_SetHint(SDL_HINT_APP_NAME, "Orbivane");
@@ -384,8 +394,11 @@ int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
 
   std::unique_ptr<TForm> form = createForm();
   const TFormSettings& s = form->Settings();
+  // The renderer on Wayland draws through EGL: a window made for OpenGL at once is not
+  // made anew when the renderer comes.
+  const Uint32 gl = wayland && WaylandPath == TPresentPath::Renderer ? SDL_WINDOW_OPENGL : 0;
   SDL_Window* window = SDL_CreateWindow(s.Caption.c_str(), s.Left, s.Top, s.Width, s.Height,
-                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | gl);
   if (!window) {
     std::fprintf(stderr, "orbivane: cannot create the window: %s\n", SDL_GetError());
     return 1;
