@@ -101,8 +101,8 @@ USER_ENV=(PATH=/usr/local/bin:/usr/bin:/bin HOME="$WORK/home" XDG_RUNTIME_DIR="$
           DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus")
 
 # Starts sway on one headless output of 1920 x 1200 pixels at SCALE (1 or 2), every window
-# floating at its own size; without X unless XWAYLAND=enable. Sets WAYLAND_DISPLAY and
-# SWAYSOCK in USER_ENV.
+# floating at its own size; without X unless XWAYLAND=force, which starts XWayland and sets
+# XWAYLAND_DISPLAY to its display. Sets WAYLAND_DISPLAY and SWAYSOCK in USER_ENV.
 start_sway() {
   local scale=$1 xwayland=${XWAYLAND:-disable}
   cat >"$WORK/sway.config" <<CONFIG
@@ -121,6 +121,15 @@ CONFIG
   wait_for 20 sway_ready || fail "sway did not start (its log: $WORK/sway.log)"
   USER_ENV+=(WAYLAND_DISPLAY="$WAYLAND_NAME" SWAYSOCK="$SWAYSOCK")
   LAYOUT_W=$((1920 / scale)) LAYOUT_H=$((1200 / scale)) SCALE=$scale
+  if [ "$xwayland" = force ]; then
+    # sway's own environment names XWayland's display; a command run by sway tells it.
+    as_user swaymsg exec "printenv DISPLAY > $WORK/shots/display" >/dev/null || fail "swaymsg exec failed"
+    wait_for 20 xwayland_ready || fail "sway's XWayland gave no display"
+  fi
+}
+xwayland_ready() {
+  XWAYLAND_DISPLAY=$(cat "$WORK/shots/display" 2>/dev/null)
+  [ -n "$XWAYLAND_DISPLAY" ] && [ -S "/tmp/.X11-unix/X${XWAYLAND_DISPLAY#:}" ]
 }
 sway_ready() {
   local s
@@ -157,7 +166,7 @@ pointer_to() {
 # The program's window in sway's tree: its app id, and its place and size in logical points.
 window_node() {
   as_user swaymsg -t get_tree 2>/dev/null |
-    jq -c '.. | objects | select(.type? == "floating_con" or .type? == "con") | select(.pid? == '"$APP_PID"' or .app_id? == "org.orbivane.Orbivane") | {app_id, x: .rect.x, y: .rect.y, w: .rect.width, h: .rect.height, shell}' |
+    jq -c '.. | objects | select(.type? == "floating_con" or .type? == "con") | select(.pid? == '"$APP_PID"' or .app_id? == "org.orbivane.Orbivane" or .window_properties?.class? == "org.orbivane.Orbivane") | {app_id, class: .window_properties?.class?, x: .rect.x, y: .rect.y, w: .rect.width, h: .rect.height, shell}' |
     head -n 1
 }
 find_wl_window() {
@@ -172,7 +181,7 @@ start_program() {
   PIDS+=($APP_PID)
   wait_for 30 find_wl_window || fail "no window of orbivane in sway's tree"
   WX=$(jq -r .x <<<"$NODE") WY=$(jq -r .y <<<"$NODE") CW=$(jq -r .w <<<"$NODE") CH=$(jq -r .h <<<"$NODE")
-  APP_ID=$(jq -r .app_id <<<"$NODE")
+  APP_ID=$(jq -r 'if .shell == "xwayland" then .class else .app_id end' <<<"$NODE")
 }
 
 # The window as the compositor shows it, SCALE pixels per point: raw RGB.
@@ -215,8 +224,9 @@ make_expected() {
   "$REPLAY" <"$WORK/scenario.txt" >"$WORK/replay.out" 2>&1 || fail "orbivane-replay failed: $(cat "$WORK/replay.out")"
 }
 
-# The scenario of both Wayland tests at the output scale SCALE: the window appears with the
-# desktop id as its app id and the size of the settings in points; the start-up picture
+# The scenario of the Wayland tests at the output scale SCALE: the window appears with the
+# desktop id as its app id (its X11 class through XWayland, with XWAYLAND=force) and the
+# size of the settings in points; the start-up picture
 # (no pointer placed: Wayland forbids it), a move onto the overview, a right press and
 # release there, and a move, each pixel for pixel (as SCALE x SCALE blocks) against
 # orbivane-replay. The press lands on the far corner of the block of (250, 200).
@@ -225,8 +235,12 @@ run_wayland_scenario() {
   start_pointer
   make_expected "" "move 250 200" "down 250 200 right
 up 250 200 right" "move 260 210"
-  start_program
-  [ "$APP_ID" = org.orbivane.Orbivane ] || fail "the window's app id is '$APP_ID', not org.orbivane.Orbivane"
+  if [ "${XWAYLAND:-}" = force ]; then
+    start_program DISPLAY="$XWAYLAND_DISPLAY"
+  else
+    start_program
+  fi
+  [ "$APP_ID" = org.orbivane.Orbivane ] || fail "the window's app id or class is '$APP_ID', not org.orbivane.Orbivane"
   [ "${CW}x$CH" = 708x487 ] || fail "the window is ${CW}x$CH points, not 708x487"
   expect_picture 0 "start-up"
   FIRST_PICTURE_MS=$(($(now_ms) - START_MS))
@@ -238,5 +252,5 @@ up 250 200 right" "move 260 210"
   expect_picture 2 "right press in the block of (250, 200)"
   pointer_to 260 210
   expect_picture 3 "move to (260, 210)"
-  echo "window ${CW}x$CH points at ($WX, $WY) on a ${SCALE}x output, first picture after ${FIRST_PICTURE_MS} ms (polled)"
+  echo "window ($(jq -r .shell <<<"$NODE")) ${CW}x$CH points at ($WX, $WY) on a ${SCALE}x output, first picture after ${FIRST_PICTURE_MS} ms (polled)"
 }
