@@ -81,8 +81,8 @@ clean:
 
 # ---- The SDL window on the desktop: Wayland (sway headless, grim, a virtual pointer
 # built against libwayland-client, EGL through Mesa's llvmpipe), XWayland, high-DPI X11
-# (xrdb) and the test user made with useradd.
-PACKAGES += sway grim jq x11-xserver-utils libwayland-dev libegl-mesa0 libgl1-mesa-dri xwayland passwd
+# (xrdb), weston (a compositor without a seat) and the test user made with useradd.
+PACKAGES += sway grim jq x11-xserver-utils libwayland-dev libegl-mesa0 libgl1-mesa-dri xwayland weston passwd
 
 .PHONY: bench-desktop
 # Start-up time and the cost of one picture per way of presenting, on X11 and Wayland.

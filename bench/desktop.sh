@@ -32,7 +32,7 @@ if [ "${1:-}" = --wayland ]; then
   start_sway "$SWAY_SCALE"
   if [ "$SWAY_SCALE" = 1 ]; then
     for ((i = 0; i < RUNS; i++)); do
-      one_start "$WORK/err" as_user ORBIVANE_TRACE_STARTUP=1 "$WORK/bin/orbivane"
+      one_start "$WORK/err" exec_as_user ORBIVANE_TRACE_STARTUP=1 "$WORK/bin/orbivane"
     done | median | sed 's/^/start-up, sway:    /'
   fi
   echo "bench_present on a Wayland output of scale $SWAY_SCALE (sway, pixman):"

@@ -7,7 +7,7 @@ if(TARGET orbivane_tests)
   target_sources(orbivane_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl2/desktop_scale.cpp)
 endif()
 
-if(TARGET orbivane AND ORBIVANE_TESTS)
+if(ORBIVANE_SDL2 AND ORBIVANE_TESTS AND NOT WIN32)
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)
     pkg_check_modules(WAYLAND_CLIENT QUIET IMPORTED_TARGET wayland-client)
@@ -19,7 +19,7 @@ if(TARGET orbivane AND ORBIVANE_TESTS)
   endif()
 endif()
 
-if(TARGET orbivane AND ORBIVANE_BENCH)
+if(ORBIVANE_SDL2 AND ORBIVANE_BENCH)
   add_executable(bench_present bench/sdl/present_bench.cpp platform/sdl2/sdl_present.cpp
                  platform/sdl2/desktop_scale.cpp)
   target_link_libraries(bench_present PRIVATE orbivane_headless SDL2::SDL2 benchmark::benchmark)

@@ -376,7 +376,7 @@ int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
   if (WaylandExpected(requested, display) && ProbeWaylandSeat() == TWaylandSeat::NoSeat) {
     if (!(display && *display))
       return CannotOpen(display, "the Wayland compositor offers no seat (no pointer, no keyboard)");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);  // over SDL_VIDEODRIVER
     requested = "x11";
   }
   // SDL 2.26 falls back to its invisible "offscreen" driver when no display answers; a

@@ -83,11 +83,16 @@ if [ "$(id -u)" = 0 ]; then
   if ! id "$TEST_USER" >/dev/null 2>&1; then
     useradd -r -M -d /nonexistent -s /usr/sbin/nologin "$TEST_USER" || fail "cannot create the user $TEST_USER"
   fi
-  as_user() { setpriv --reuid="$TEST_USER" --regid="$(id -g "$TEST_USER")" --clear-groups env -i "${USER_ENV[@]}" "$@"; }
+  AS_USER=(setpriv --reuid="$TEST_USER" --regid="$(id -g "$TEST_USER")" --clear-groups)
 else
   TEST_USER=$(id -un)
-  as_user() { env -i "${USER_ENV[@]}" "$@"; }
+  AS_USER=()
 fi
+# as_user [VAR=value...] COMMAND...: runs COMMAND as the test user in its environment.
+as_user() { "${AS_USER[@]}" env -i "${USER_ENV[@]}" "$@"; }
+# The same in place of the shell that calls it: `exec_as_user ... &` leaves in $! the id
+# of COMMAND itself, which the clean-up ends.
+exec_as_user() { exec "${AS_USER[@]}" env -i "${USER_ENV[@]}" "$@"; }
 
 # The user's own folders: HOME, the private XDG_RUNTIME_DIR (0700) and the binaries,
 # copied where that user can read them.
@@ -114,7 +119,7 @@ default_border none
 default_floating_border none
 xwayland $xwayland
 CONFIG
-  as_user WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=1 \
+  exec_as_user WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=1 \
     sway -c "$WORK/sway.config" >"$WORK/sway.log" 2>&1 &
   PIDS+=($!)
   SWAY_PID=$!
@@ -145,7 +150,7 @@ sway_ready() {
 # The virtual pointer, a co-process fed one command a line; parked at the layout's top-left
 # corner, away from where sway puts a floating window (the middle).
 start_pointer() {
-  coproc WLPTR { as_user "$WORK/bin/orbivane-wlpointer" 2>"$WORK/wlpointer.err"; }
+  coproc WLPTR { exec_as_user "$WORK/bin/orbivane-wlpointer" 2>"$WORK/wlpointer.err"; }
   PIDS+=($WLPTR_PID)
   pointer move 0 0 "$LAYOUT_W" "$LAYOUT_H"
 }
@@ -176,7 +181,7 @@ find_wl_window() {
 # Starts the program with ENV... (VAR=value) as the test user; waits for its window.
 start_program() {
   START_MS=$(now_ms)
-  as_user "$@" "$WORK/bin/orbivane" >"$WORK/orbivane.out" 2>"$WORK/orbivane.err" &
+  exec_as_user "$@" "$WORK/bin/orbivane" >"$WORK/orbivane.out" 2>"$WORK/orbivane.err" &
   APP_PID=$!
   PIDS+=($APP_PID)
   wait_for 30 find_wl_window || fail "no window of orbivane in sway's tree"
