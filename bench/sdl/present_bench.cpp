@@ -84,8 +84,12 @@ void BM_Present(benchmark::State& state) {
         presenter.Present(k);
         SDL_PumpEvents();
       }
-      state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + " " + std::to_string(pw) + "x" +
-                     std::to_string(ph));
+      std::string label = std::string(SDL_GetCurrentVideoDriver()) + ", window " + std::to_string(pw) + "x" +
+                          std::to_string(ph) + " px";
+      if (path == TPresentPath::WindowSurface)
+        if (SDL_Surface* surface = SDL_GetWindowSurface(window))
+          label += ", surface " + std::to_string(surface->w) + "x" + std::to_string(surface->h);
+      state.SetLabel(label);
     }
   }
   SDL_DestroyWindow(window);
