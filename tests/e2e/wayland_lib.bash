@@ -81,7 +81,9 @@ trap 'exit 1' INT TERM
 if [ "$(id -u)" = 0 ]; then
   TEST_USER=orbivane-test
   if ! id "$TEST_USER" >/dev/null 2>&1; then
-    useradd -r -M -d /nonexistent -s /usr/sbin/nologin "$TEST_USER" || fail "cannot create the user $TEST_USER"
+    # Another test may make it at the same moment.
+    useradd -r -M -d /nonexistent -s /usr/sbin/nologin "$TEST_USER" 2>/dev/null || id "$TEST_USER" >/dev/null 2>&1 ||
+      fail "cannot create the user $TEST_USER"
   fi
   AS_USER=(setpriv --reuid="$TEST_USER" --regid="$(id -g "$TEST_USER")" --clear-groups)
 else
