@@ -88,7 +88,8 @@ void BM_Present(benchmark::State& state) {
                           std::to_string(ph) + " px";
       if (path == TPresentPath::WindowSurface)
         if (SDL_Surface* surface = SDL_GetWindowSurface(window))
-          label += ", surface " + std::to_string(surface->w) + "x" + std::to_string(surface->h);
+          label += ", surface " + std::to_string(surface->w) + "x" + std::to_string(surface->h) +
+                   (surface->w != pw ? " (in points: SDL stretches it, not k x k blocks)" : "");
       state.SetLabel(label);
     }
   }

@@ -25,9 +25,11 @@ constexpr Uint32 FrameWaitMs = 100;
 // The desktop id: the X11 window class and the Wayland app id, so that docks match the
 // window with the desktop entry of that name and show its icon.
 constexpr char DesktopId[] = "org.orbivane.Orbivane";
-// On Wayland: SDL's window surface there is a texture drawn through EGL (with the hint
-// allowing it); the renderer with a streaming texture of the framebuffer's size was the
-// cheaper of the two per picture (bench/present_bench.cpp).
+// On Wayland: SDL 2.26's window surface there is a texture drawn through EGL (with the
+// hint allowing it), sized in points and stretched to the buffer's pixels, so on a 2x
+// output it cannot show k x k blocks; the renderer with a streaming texture of the
+// framebuffer's size draws them exactly and was also the cheaper of the two per picture
+// at 1x (bench/sdl/present_bench.cpp).
 constexpr TPresentPath WaylandPath = TPresentPath::Renderer;
 
 // With ORBIVANE_TRACE_STARTUP set, the time from the start of RunSdlApplication (main's
