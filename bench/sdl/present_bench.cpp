@@ -4,9 +4,8 @@
 // SDL_VIDEODRIVER=wayland) k is the output's scale, so run once on an output of each scale.
 // Without a display every case is skipped. The window surface is SDL's shared-memory image
 // on X11 (hint "0", no GL) and, on Wayland, SDL's texture drawn through EGL (hint "1").
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +24,8 @@ bool VideoReady(std::string& why) {
   if (state == 0) {
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     const char* display = std::getenv("DISPLAY");
-    const bool wayland = requested && *requested ? std::strcmp(requested, "wayland") == 0 : !(display && *display);
+    const bool wayland =
+        requested && *requested ? std::strcmp(requested, "wayland") == 0 : !(display && *display);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, wayland ? "1" : "0");
     state = SDL_Init(SDL_INIT_VIDEO) == 0 ? 1 : -1;
     const char* driver = state == 1 ? SDL_GetCurrentVideoDriver() : nullptr;

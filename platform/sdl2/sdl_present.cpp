@@ -25,9 +25,7 @@ TSdlPresenter::~TSdlPresenter() {
   if (frame_) SDL_FreeSurface(frame_);
 }
 
-bool TSdlPresenter::Ready() const {
-  return frame_ && (path_ == TPresentPath::WindowSurface || texture_);
-}
+bool TSdlPresenter::Ready() const { return frame_ && (path_ == TPresentPath::WindowSurface || texture_); }
 
 void TSdlPresenter::Present(int k) {
   if (!Ready()) return;
@@ -47,11 +45,12 @@ void TSdlPresenter::PresentSurface(int k) {
   const Uint32 format = dst->format->format;
   if (k > 1 && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888)) {
     if (SDL_MUSTLOCK(dst) && SDL_LockSurface(dst) != 0) return;
-    ScaleBlocks(fb_.Pixels, fb_.Width, fb_.Height, fb_.Width, static_cast<std::uint32_t*>(dst->pixels), dst->w,
-                dst->h, dst->pitch / 4, k);
+    ScaleBlocks(fb_.Pixels, fb_.Width, fb_.Height, fb_.Width, static_cast<std::uint32_t*>(dst->pixels),
+                dst->w, dst->h, dst->pitch / 4, k);
     if (format == SDL_PIXELFORMAT_ARGB8888) {
       for (int y = 0; y < dst->h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + y * dst->pitch);
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + y * dst->pitch);
         for (int x = 0; x < dst->w; ++x) row[x] |= 0xFF000000u;
       }
     }

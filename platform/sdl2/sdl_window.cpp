@@ -41,8 +41,8 @@ std::chrono::steady_clock::time_point startTime;
 // SDL's window is k times as large in buffer pixels as in points (SDL_WINDOW_ALLOW_HIGHDPI
 // and the output's buffer scale) and pointer positions come in points already.
 struct TDesktop {
-  int PointScale = 1;           // window points per program pixel (X11: k)
-  bool MayHaveFrame = true;     // a window manager may frame the window
+  int PointScale = 1;        // window points per program pixel (X11: k)
+  bool MayHaveFrame = true;  // a window manager may frame the window
   TPresentPath Path = TPresentPath::WindowSurface;
 };
 
@@ -232,7 +232,8 @@ void TSdlWindow::FitOuterSize() {
     if (SDL_GetTicks() - start >= FrameWaitMs) return;
     SDL_Delay(1);
   }
-  SDL_SetWindowSize(window_, std::max(k * s.Width - left - right, 1), std::max(k * s.Height - top - bottom, 1));
+  SDL_SetWindowSize(window_, std::max(k * s.Width - left - right, 1),
+                    std::max(k * s.Height - top - bottom, 1));
   const int wantX = k * s.Left + left, wantY = k * s.Top + top;
   int x = 0, y = 0;
   SDL_GetWindowPosition(window_, &x, &y);
@@ -399,8 +400,9 @@ int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
   // The renderer on Wayland draws through EGL: a window made for OpenGL at once is not
   // made anew when the renderer comes.
   const Uint32 gl = wayland && WaylandPath == TPresentPath::Renderer ? SDL_WINDOW_OPENGL : 0;
-  SDL_Window* window = SDL_CreateWindow(s.Caption.c_str(), s.Left, s.Top, s.Width, s.Height,
-                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | gl);
+  SDL_Window* window =
+      SDL_CreateWindow(s.Caption.c_str(), s.Left, s.Top, s.Width, s.Height,
+                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | gl);
   if (!window) {
     std::fprintf(stderr, "orbivane: cannot create the window: %s\n", SDL_GetError());
     return 1;

@@ -39,18 +39,21 @@ TWaylandSeat ProbeWaylandSeat() {
   auto marshal = reinterpret_cast<wl_proxy* (*)(wl_proxy*, std::uint32_t, const wl_interface*, std::uint32_t,
                                                 std::uint32_t, ...)>(fn("wl_proxy_marshal_flags"));
   auto version = reinterpret_cast<std::uint32_t (*)(wl_proxy*)>(fn("wl_proxy_get_version"));
-  auto addListener = reinterpret_cast<int (*)(wl_proxy*, void (**)(void), void*)>(fn("wl_proxy_add_listener"));
+  auto addListener =
+      reinterpret_cast<int (*)(wl_proxy*, void (**)(void), void*)>(fn("wl_proxy_add_listener"));
   auto destroy = reinterpret_cast<void (*)(wl_proxy*)>(fn("wl_proxy_destroy"));
   auto registryInterface = static_cast<const wl_interface*>(fn("wl_registry_interface"));
   TWaylandSeat result = TWaylandSeat::Unknown;
-  if (connect && disconnect && roundtrip && marshal && version && addListener && destroy && registryInterface) {
+  if (connect && disconnect && roundtrip && marshal && version && addListener && destroy &&
+      registryInterface) {
     if (wl_display* display = connect(nullptr)) {
       auto* d = reinterpret_cast<wl_proxy*>(display);
       static const TRegistryListener listener{OnGlobal, OnGlobalRemove};
       bool seat = false;
       wl_proxy* registry = marshal(d, GetRegistryOpcode, registryInterface, version(d), 0, nullptr);
-      if (registry && addListener(registry, reinterpret_cast<void (**)(void)>(const_cast<TRegistryListener*>(&listener)),
-                                  &seat) == 0 &&
+      if (registry &&
+          addListener(registry, reinterpret_cast<void (**)(void)>(const_cast<TRegistryListener*>(&listener)),
+                      &seat) == 0 &&
           roundtrip(display) >= 0)
         result = seat ? TWaylandSeat::Seat : TWaylandSeat::NoSeat;
       if (registry) destroy(registry);

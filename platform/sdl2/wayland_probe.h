@@ -4,9 +4,9 @@
 #pragma once
 
 enum class TWaylandSeat {
-  Unknown,       // no compositor answers, or libwayland-client is missing: SDL decides
-  NoSeat,        // a compositor answers and announces no wl_seat
-  Seat,          // a compositor with at least one wl_seat
+  Unknown,  // no compositor answers, or libwayland-client is missing: SDL decides
+  NoSeat,   // a compositor answers and announces no wl_seat
+  Seat,     // a compositor with at least one wl_seat
 };
 
 // Connects as SDL would (WAYLAND_DISPLAY, else wayland-0, in XDG_RUNTIME_DIR), lists the

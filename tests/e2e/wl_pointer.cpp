@@ -25,9 +25,11 @@ const wl_interface ManagerInterface = {"zwlr_virtual_pointer_manager_v1", 1, 2, 
 
 const wl_interface* noTypes[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 const wl_message pointerRequests[] = {
-    {"motion", "uff", noTypes},       {"motion_absolute", "uuuuu", noTypes}, {"button", "uuu", noTypes},
-    {"axis", "uuf", noTypes},         {"frame", "", nullptr},                {"axis_source", "u", noTypes},
-    {"axis_stop", "uu", noTypes},     {"axis_discrete", "uufi", noTypes},    {"destroy", "", nullptr},
+    {"motion", "uff", noTypes},   {"motion_absolute", "uuuuu", noTypes},
+    {"button", "uuu", noTypes},   {"axis", "uuf", noTypes},
+    {"frame", "", nullptr},       {"axis_source", "u", noTypes},
+    {"axis_stop", "uu", noTypes}, {"axis_discrete", "uufi", noTypes},
+    {"destroy", "", nullptr},
 };
 const wl_interface VirtualPointerInterface = {"zwlr_virtual_pointer_v1", 1, 9, pointerRequests, 0, nullptr};
 
@@ -75,9 +77,9 @@ int main() {
       wl_proxy_marshal_flags(pointer, MotionAbsolute, nullptr, 1, 0, NowMs(), x, y, w, h);
       wl_proxy_marshal_flags(pointer, Frame, nullptr, 1, 0);
     } else if (std::sscanf(line, "down %15s", button) == 1 || std::sscanf(line, "up %15s", button) == 1) {
-      const uint32_t code = std::strcmp(button, "left") == 0     ? 0x110   // BTN_LEFT
-                            : std::strcmp(button, "right") == 0  ? 0x111   // BTN_RIGHT
-                            : std::strcmp(button, "middle") == 0 ? 0x112   // BTN_MIDDLE
+      const uint32_t code = std::strcmp(button, "left") == 0     ? 0x110  // BTN_LEFT
+                            : std::strcmp(button, "right") == 0  ? 0x111  // BTN_RIGHT
+                            : std::strcmp(button, "middle") == 0 ? 0x112  // BTN_MIDDLE
                                                                  : 0;
       if (!code) {
         std::fprintf(stderr, "wl_pointer: no button '%s'\n", button);

@@ -2,13 +2,13 @@
 // Xft.dpi, pointer positions taken back to program pixels, and the k x k block copy
 // (every block equals its pixel, black beyond, cut at the window's edge, nothing written
 // past the window's rows).
+#include "platform/sdl2/desktop_scale.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <vector>
-
-#include "platform/sdl2/desktop_scale.h"
 
 namespace {
 
@@ -16,8 +16,9 @@ TEST(DesktopScale, FractionalScalesRoundDown) {
   const struct {
     double scale;
     int k;
-  } cases[] = {{0.5, 1}, {1.0, 1}, {1.25, 1}, {1.5, 1}, {1.99, 1}, {2.0, 2},
-               {2.5, 2}, {3.0, 3}, {4.75, 4}, {std::numeric_limits<double>::quiet_NaN(), 1}, {-2.0, 1}};
+  } cases[] = {{0.5, 1}, {1.0, 1}, {1.25, 1}, {1.5, 1},  {1.99, 1},
+               {2.0, 2}, {2.5, 2}, {3.0, 3},  {4.75, 4}, {std::numeric_limits<double>::quiet_NaN(), 1},
+               {-2.0, 1}};
   for (const auto& c : cases) EXPECT_EQ(WholeScale(c.scale), c.k) << c.scale;
 }
 
@@ -37,13 +38,15 @@ TEST(DesktopScale, XftDpiFromTheResourceDatabase) {
       {"*dpi:\t192\nXft.dpiX:\t192\n", 1},  // other names are not the desktop's scale
       {"Xft.dpi:\tlarge\n", 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(ScaleFromXResources(c.resources), c.k) << (c.resources ? c.resources : "null");
+  for (const auto& c : cases)
+    EXPECT_EQ(ScaleFromXResources(c.resources), c.k) << (c.resources ? c.resources : "null");
 }
 
 TEST(DesktopScale, WindowPixelsOfABlockGiveItsProgramPixel) {
   for (int k = 1; k <= 3; ++k)
     for (int p = -4; p <= 4; ++p)
-      for (int i = 0; i < k; ++i) EXPECT_EQ(ToProgramPixel(p * k + i, k), p) << "k=" << k << " v=" << p * k + i;
+      for (int i = 0; i < k; ++i)
+        EXPECT_EQ(ToProgramPixel(p * k + i, k), p) << "k=" << k << " v=" << p * k + i;
   EXPECT_EQ(ToProgramPixel(501, 2), 250);
   EXPECT_EQ(ToProgramPixel(401, 2), 200);
 }
@@ -63,11 +66,13 @@ TEST(DesktopScale, BlocksEqualTheirPixelAndTheRestIsBlack) {
     for (int y = 0; y < c.h; ++y)
       for (int x = 0; x < c.w; ++x) {
         const std::uint32_t want = x < 3 * c.k && y < 2 * c.k ? src[(y / c.k) * 3 + x / c.k] : 0u;
-        ASSERT_EQ(dst[static_cast<std::size_t>(y * pitch + x)], want) << "k=" << c.k << " at " << x << "," << y;
+        ASSERT_EQ(dst[static_cast<std::size_t>(y * pitch + x)], want)
+            << "k=" << c.k << " at " << x << "," << y;
       }
     for (int y = 0; y <= c.h; ++y)
       for (int x = y < c.h ? c.w : 0; x < pitch; ++x)
-        ASSERT_EQ(dst[static_cast<std::size_t>(y * pitch + x)], Guard) << "written past the window at " << x << "," << y;
+        ASSERT_EQ(dst[static_cast<std::size_t>(y * pitch + x)], Guard)
+            << "written past the window at " << x << "," << y;
   }
 }
 
