@@ -112,6 +112,10 @@ USER_ENV=(PATH=/usr/local/bin:/usr/bin:/bin HOME="$WORK/home" XDG_RUNTIME_DIR="$
 # XWAYLAND_DISPLAY to its display. Sets WAYLAND_DISPLAY and SWAYSOCK in USER_ENV.
 start_sway() {
   local scale=$1 xwayland=${XWAYLAND:-disable}
+  # XWayland's socket folder, made as the X servers make it where none has run yet.
+  if [ "$xwayland" = force ] && [ ! -d /tmp/.X11-unix ] && [ "$(id -u)" = 0 ]; then
+    mkdir -m 1777 /tmp/.X11-unix || fail "cannot make /tmp/.X11-unix"
+  fi
   cat >"$WORK/sway.config" <<CONFIG
 output HEADLESS-1 resolution 1920x1200 position 0 0 scale $scale
 for_window [title=".*"] floating enable
