@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/sdl2/desktop_scale.h"
 #include "platform/sdl2/sdl_present.h"
 
 namespace {
@@ -103,6 +104,20 @@ BENCHMARK(BM_Present)
     ->Args({static_cast<int>(TPresentPath::Renderer), 1})
     ->Args({static_cast<int>(TPresentPath::Renderer), 2})
     ->Unit(benchmark::kMicrosecond);
+
+// The k x k block copy alone, into memory: the part of a picture's cost that is ours on the
+// window-surface way at k > 1 (no display needed).
+void BM_ScaleBlocks(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  static std::vector<std::uint32_t> src(static_cast<std::size_t>(Width) * Height, 0x123456u);
+  std::vector<std::uint32_t> dst(static_cast<std::size_t>(Width) * k * static_cast<std::size_t>(Height) * k);
+  for (auto _ : state) {
+    ScaleBlocks(src.data(), Width, Height, Width, dst.data(), Width * k, Height * k, Width * k, k);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ScaleBlocks)->ArgName("k")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
