@@ -29,6 +29,7 @@ if [ "${1:-}" = --wayland ]; then
   source "$HERE/../tests/e2e/wayland_lib.bash" "$@"
   BENCH="$(dirname "$PROG")/bench_present"
   cp "$BENCH" "$WORK/bin/" && chmod 755 "$WORK/bin/bench_present"
+  SWAY_SCALE=${SWAY_SCALE:-1}
   start_sway "$SWAY_SCALE"
   if [ "$SWAY_SCALE" = 1 ]; then
     for ((i = 0; i < RUNS; i++)); do
