@@ -28,8 +28,8 @@ constexpr char DesktopId[] = "org.orbivane.Orbivane";
 // On Wayland: SDL 2.26's window surface there is a texture drawn through EGL (with the
 // hint allowing it), sized in points and stretched to the buffer's pixels, so on a 2x
 // output it cannot show k x k blocks; the renderer with a streaming texture of the
-// framebuffer's size draws them exactly and was also the cheaper of the two per picture
-// at 1x (bench/sdl/present_bench.cpp).
+// framebuffer's size draws them exactly, and at 1x the two cost the same within the
+// measurement's noise (bench/sdl/present_bench.cpp).
 constexpr TPresentPath WaylandPath = TPresentPath::Renderer;
 
 // With ORBIVANE_TRACE_STARTUP set, the time from the start of RunSdlApplication (main's
