@@ -78,3 +78,13 @@ bench: build
 
 clean:
 	rm -rf build
+
+# ---- The SDL window on the desktop: Wayland (sway headless, grim, a virtual pointer
+# built against libwayland-client, EGL through Mesa's llvmpipe), XWayland, high-DPI X11
+# (xrdb), weston (a compositor without a seat) and the test user made with useradd.
+PACKAGES += sway grim jq x11-xserver-utils libwayland-dev libegl-mesa0 libgl1-mesa-dri xwayland weston passwd
+
+.PHONY: bench-desktop
+# Start-up time and the cost of one picture per way of presenting, on X11 and Wayland.
+bench-desktop: build
+	bash bench/desktop.sh build/release/orbivane-replay build/release/orbivane

@@ -1,25 +1,54 @@
-// The SDL2 window: shows the form's client framebuffer through the window surface and
-// delivers SDL's events to the form's handlers, one at a time, on the one thread.
-// The only code that includes SDL. Client coordinates, y down.
+// The SDL2 window: shows the form's client framebuffer, each pixel as a k x k block on a
+// high-DPI desktop, and delivers SDL's events to the form's handlers in program pixels, one
+// at a time, on the one thread. Client coordinates, y down.
 #include "platform/sdl2/sdl_window.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/sdl2/desktop_scale.h"
+#include "platform/sdl2/sdl_present.h"
+#include "platform/sdl2/wayland_probe.h"
+#include "platform/sdl2/x11_desktop.h"
 
 namespace {
 
 // Events taken from the queue in one go; the queue rarely holds more than a few.
 constexpr int BatchSize = 64;
-// How long a window manager gets to put its frame round the shown window.
+// How long a running window manager gets to put its frame round the shown window.
 constexpr Uint32 FrameWaitMs = 100;
+// The desktop id: the X11 window class and the Wayland app id, so that docks match the
+// window with the desktop entry of that name and show its icon.
+constexpr char DesktopId[] = "org.orbivane.Orbivane";
+// On Wayland: SDL 2.26's window surface there is a texture drawn through EGL (with the
+// hint allowing it), sized in points and stretched to the buffer's pixels, so on a 2x
+// output it cannot show k x k blocks; the renderer with a streaming texture of the
+// framebuffer's size draws them exactly, and at 1x the two cost the same within the
+// measurement's noise (bench/sdl/present_bench.cpp).
+constexpr TPresentPath WaylandPath = TPresentPath::Renderer;
+
+// With ORBIVANE_TRACE_STARTUP set, the time from the start of RunSdlApplication (main's
+// first call) to the first picture handed to the window system goes to standard error.
+std::chrono::steady_clock::time_point startTime;
+
+// How the window meets the desktop. X11 gives no high-DPI help to SDL 2: the window is made
+// k times as large in its own pixels and pointer positions are divided back. On Wayland
+// SDL's window is k times as large in buffer pixels as in points (SDL_WINDOW_ALLOW_HIGHDPI
+// and the output's buffer scale) and pointer positions come in points already.
+struct TDesktop {
+  int PointScale = 1;        // window points per program pixel (X11: k)
+  bool MayHaveFrame = true;  // a window manager may frame the window
+  TPresentPath Path = TPresentPath::WindowSurface;
+};
 
 class TSdlWindow final : public TWindowHost {
  public:
-  TSdlWindow(TForm& form, SDL_Window* window);
+  TSdlWindow(TForm& form, SDL_Window* window, const TDesktop& desktop);
   ~TSdlWindow() override;
   TSdlWindow(const TSdlWindow&) = delete;
   TSdlWindow& operator=(const TSdlWindow&) = delete;
@@ -33,6 +62,8 @@ class TSdlWindow final : public TWindowHost {
   void Show();
   // Dispatches events until the window is closed.
   void Run();
+  // False when the window cannot be drawn in (no renderer could be made for it).
+  bool Ready() const { return presenter_.Ready(); }
 
  private:
   void FitOuterSize();
@@ -40,10 +71,14 @@ class TSdlWindow final : public TWindowHost {
   void Paint();
   void Present();
   void Close();
+  // Window pixels per program pixel: the point scale times SDL's pixels per point.
+  int PixelScale() const;
+  int ToProgram(int v) const { return ToProgramPixel(v, desktop_.PointScale); }
 
   TForm& form_;
   SDL_Window* window_;
-  SDL_Surface* frame_ = nullptr;  // the form's framebuffer, seen by SDL
+  TDesktop desktop_;
+  TSdlPresenter presenter_;
   SDL_Cursor* arrow_ = nullptr;
   SDL_Cursor* cross_ = nullptr;
   bool shown_ = false;
@@ -122,10 +157,8 @@ bool ReachesForm(const SDL_Event& e) {
   }
 }
 
-TSdlWindow::TSdlWindow(TForm& form, SDL_Window* window) : form_(form), window_(window) {
-  const TSurface& fb = form_.Framebuffer();
-  frame_ = SDL_CreateRGBSurfaceWithFormatFrom(fb.Pixels, fb.Width, fb.Height, 32, fb.Width * 4,
-                                              SDL_PIXELFORMAT_RGB888);
+TSdlWindow::TSdlWindow(TForm& form, SDL_Window* window, const TDesktop& desktop)
+    : form_(form), window_(window), desktop_(desktop), presenter_(window, form.Framebuffer(), desktop.Path) {
   arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   cross_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
   CursorChanged(form_.Cursor());
@@ -137,22 +170,27 @@ TSdlWindow::~TSdlWindow() {
   SDL_SetCursor(SDL_GetDefaultCursor());
   if (cross_) SDL_FreeCursor(cross_);
   if (arrow_) SDL_FreeCursor(arrow_);
-  if (frame_) SDL_FreeSurface(frame_);
 }
 
+// The form's screen coordinates are the client area's origin on the screen plus client
+// offsets in program pixels: all it does with them is place the pointer on a client point,
+// which SetCursorPos takes back to the screen at the window's scale.
 TPoint TSdlWindow::ClientToScreen(TPoint client) {
   int x = 0, y = 0;
   SDL_GetWindowPosition(window_, &x, &y);
   return {x + client.X, y + client.Y};
 }
 
+// Wayland lets no client move the pointer: SDL's warps fail there and start-up goes on.
 void TSdlWindow::SetCursorPos(int screenX, int screenY) {
-  SDL_WarpMouseGlobal(screenX, screenY);
+  const TPoint origin = ClientToScreen({0, 0});
+  const int k = desktop_.PointScale;
+  const TPoint client{(screenX - origin.X) * k, (screenY - origin.Y) * k};
+  SDL_WarpMouseGlobal(origin.X + client.X, origin.Y + client.Y);
   if (!shown_) {
     // The window manager may still move the client area when it frames the window:
     // what counts is the client point, so it is placed again once the window stands.
-    const TPoint origin = ClientToScreen({0, 0});
-    pointerTarget_ = {screenX - origin.X, screenY - origin.Y};
+    pointerTarget_ = client;
     pointerPending_ = true;
   }
 }
@@ -171,13 +209,20 @@ void TSdlWindow::Show() {
     pointerPending_ = false;
   }
   Paint();
+  if (std::getenv("ORBIVANE_TRACE_STARTUP")) {
+    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - startTime;
+    std::fprintf(stderr, "orbivane: first picture after %.1f ms\n", ms.count());
+  }
 }
 
-// The settings give the outer size, frame included. A window manager frames the window
-// some time after it is shown and then reports the frame's widths; with none, or with
-// no frame, the client area keeps the whole size.
+// The settings give the outer size and place, frame included, at 1x; on the screen both
+// are k times as large. A window manager frames the window some time after it is shown
+// and then reports the frame's widths; with no window manager there is no frame and the
+// client area keeps the whole size at once, without waiting for a frame that never comes.
 void TSdlWindow::FitOuterSize() {
+  if (!desktop_.MayHaveFrame) return;
   const TFormSettings& s = form_.Settings();
+  const int k = desktop_.PointScale;
   const Uint32 start = SDL_GetTicks();
   int top = 0, left = 0, bottom = 0, right = 0;
   for (;;) {
@@ -187,10 +232,12 @@ void TSdlWindow::FitOuterSize() {
     if (SDL_GetTicks() - start >= FrameWaitMs) return;
     SDL_Delay(1);
   }
-  SDL_SetWindowSize(window_, std::max(s.Width - left - right, 1), std::max(s.Height - top - bottom, 1));
+  SDL_SetWindowSize(window_, std::max(k * s.Width - left - right, 1),
+                    std::max(k * s.Height - top - bottom, 1));
+  const int wantX = k * s.Left + left, wantY = k * s.Top + top;
   int x = 0, y = 0;
   SDL_GetWindowPosition(window_, &x, &y);
-  if (x != s.Left + left || y != s.Top + top) SDL_SetWindowPosition(window_, s.Left + left, s.Top + top);
+  if (x != wantX || y != wantY) SDL_SetWindowPosition(window_, wantX, wantY);
 }
 
 void TSdlWindow::Run() {
@@ -227,14 +274,14 @@ void TSdlWindow::Run() {
 void TSdlWindow::Dispatch(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEMOTION:
-      form_.FormMouseMove(ShiftOf(e.motion.state), e.motion.x, e.motion.y);
+      form_.FormMouseMove(ShiftOf(e.motion.state), ToProgram(e.motion.x), ToProgram(e.motion.y));
       Present();
       break;
     case SDL_MOUSEBUTTONDOWN: {
       TMouseButton button;
       if (!ButtonOf(e.button.button, button)) break;
       heldButtons_ |= SDL_BUTTON(e.button.button);
-      form_.FormMouseDown(button, ShiftOf(heldButtons_), e.button.x, e.button.y);
+      form_.FormMouseDown(button, ShiftOf(heldButtons_), ToProgram(e.button.x), ToProgram(e.button.y));
       Present();
       break;
     }
@@ -249,11 +296,12 @@ void TSdlWindow::Dispatch(const SDL_Event& e) {
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
       if (y == 0) break;
 #if SDL_VERSION_ATLEAST(2, 26, 0)
-      const TPoint at{e.wheel.mouseX, e.wheel.mouseY};
+      TPoint at{e.wheel.mouseX, e.wheel.mouseY};
 #else
       TPoint at;
       SDL_GetMouseState(&at.X, &at.Y);
 #endif
+      at = {ToProgram(at.X), ToProgram(at.Y)};
       bool handled = false;
       if (y > 0)
         form_.FormMouseWheelUp(ShiftOf(heldButtons_), at, handled);
@@ -279,24 +327,17 @@ void TSdlWindow::Paint() {
   Present();
 }
 
-// Copies the framebuffer into the window surface, clipped to the client area; a client
-// area larger than the framebuffer is black beyond it.
-void TSdlWindow::Present() {
-  SDL_Surface* dst = SDL_GetWindowSurface(window_);
-  if (!dst || !frame_) return;
-  SDL_Rect to{0, 0, 0, 0};
-  SDL_BlitSurface(frame_, nullptr, dst, &to);
-  const Uint32 black = SDL_MapRGB(dst->format, 0, 0, 0);
-  if (dst->w > frame_->w) {
-    SDL_Rect r{frame_->w, 0, dst->w - frame_->w, dst->h};
-    SDL_FillRect(dst, &r, black);
-  }
-  if (dst->h > frame_->h) {
-    SDL_Rect r{0, frame_->h, std::min(dst->w, frame_->w), dst->h - frame_->h};
-    SDL_FillRect(dst, &r, black);
-  }
-  SDL_UpdateWindowSurface(window_);
+int TSdlWindow::PixelScale() const {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+  const int perPoint = w > 0 ? std::max(pw / w, 1) : 1;
+  return desktop_.PointScale * perPoint;
 }
+
+// The framebuffer on the client area at the window's scale, clipped to it; a client area
+// larger than the scaled framebuffer is black beyond it.
+void TSdlWindow::Present() { presenter_.Present(PixelScale()); }
 
 void TSdlWindow::Close() {
   if (closed_) return;
@@ -304,38 +345,81 @@ void TSdlWindow::Close() {
   form_.FormClose();
 }
 
+// True when SDL will pick its Wayland driver: asked for by name, or no X server named
+// (SDL 2.26 tries X11 first whenever DISPLAY is set).
+bool WaylandExpected(const char* requested, const char* display) {
+  if (requested && *requested) return std::strcmp(requested, "wayland") == 0;
+  return !(display && *display);
+}
+
+int CannotOpen(const char* display, const char* why) {
+  if (display && *display)
+    std::fprintf(stderr, "orbivane: cannot open the display \"%s\": %s\n", display, why);
+  else
+    std::fprintf(stderr, "orbivane: cannot open the display: %s\n", why);
+  return 1;
+}
+
 }  // namespace
 
 int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
-  // Without this hint SDL builds the window surface on OpenGL: slow to start and the
-  // window is created anew, away from its place.
+  startTime = std::chrono::steady_clock::now();
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", DesktopId, 1);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", DesktopId, 1);
+  SDL_SetHint(SDL_HINT_APP_NAME, "Orbivane");
+  // On X11 SDL would otherwise build the window surface on OpenGL: slow to start, and the
+  // window is created anew, away from its place. On Wayland the window is presented by a
+  // renderer of our own, which needs no window surface.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const char* display = std::getenv("DISPLAY");
+  // SDL 2.26 crashes inside SDL_Init on a compositor without a seat: ask it first, and use
+  // the X server where there is one, else say why and stop.
+  if (WaylandExpected(requested, display) && ProbeWaylandSeat() == TWaylandSeat::NoSeat) {
+    if (!(display && *display))
+      return CannotOpen(display, "the Wayland compositor offers no seat (no pointer, no keyboard)");
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);  // over SDL_VIDEODRIVER
+    requested = "x11";
+  }
   // SDL 2.26 falls back to its invisible "offscreen" driver when no display answers; a
   // driver without a screen is used only when asked for by name (SDL_VIDEODRIVER=dummy).
-  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   const bool initialised = SDL_Init(SDL_INIT_VIDEO) == 0;
   const char* driver = initialised ? SDL_GetCurrentVideoDriver() : nullptr;
   if (!initialised || !driver ||
       ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
        !(requested && *requested))) {
-    const char* display = std::getenv("DISPLAY");
-    const char* why = initialised ? "no window system answers" : SDL_GetError();
-    if (display && *display)
-      std::fprintf(stderr, "orbivane: cannot open the display \"%s\": %s\n", display, why);
-    else
-      std::fprintf(stderr, "orbivane: cannot open the display: %s\n", why);
+    const int status = CannotOpen(display, initialised ? "no window system answers" : SDL_GetError());
     if (initialised) SDL_Quit();
-    return 1;
+    return status;
   }
+  const bool wayland = std::strcmp(driver, "wayland") == 0;
 
   std::unique_ptr<TForm> form = createForm();
   const TFormSettings& s = form->Settings();
-  SDL_Window* window = SDL_CreateWindow(s.Caption.c_str(), s.Left, s.Top, s.Width, s.Height,
-                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  // The renderer on Wayland draws through EGL: a window made for OpenGL at once is not
+  // made anew when the renderer comes.
+  const Uint32 gl = wayland && WaylandPath == TPresentPath::Renderer ? SDL_WINDOW_OPENGL : 0;
+  SDL_Window* window =
+      SDL_CreateWindow(s.Caption.c_str(), s.Left, s.Top, s.Width, s.Height,
+                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | gl);
   if (!window) {
     std::fprintf(stderr, "orbivane: cannot create the window: %s\n", SDL_GetError());
     return 1;
+  }
+  TDesktop desktop;
+  if (wayland) {
+    desktop.MayHaveFrame = false;  // the compositor tells no frame and places the window
+    desktop.Path = WaylandPath;
+  }
+  TX11Desktop x11;
+  if (ReadX11Desktop(window, x11)) {
+    desktop.PointScale = x11.Scale;
+    desktop.MayHaveFrame = x11.WindowManager;
+    if (x11.Scale > 1) {
+      SDL_SetWindowSize(window, x11.Scale * s.Width, x11.Scale * s.Height);
+      SDL_SetWindowPosition(window, x11.Scale * s.Left, x11.Scale * s.Top);
+    }
   }
   if (icon.Pixels) {
     if (SDL_Surface* i =
@@ -347,7 +431,11 @@ int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
   }
 
   {
-    TSdlWindow host(*form, window);
+    TSdlWindow host(*form, window, desktop);
+    if (!host.Ready()) {
+      std::fprintf(stderr, "orbivane: cannot draw in the window: %s\n", SDL_GetError());
+      return 1;
+    }
     form->FormCreate();  // the window stands hidden at its place
     host.Show();
     host.Run();

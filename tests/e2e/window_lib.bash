@@ -93,7 +93,7 @@ wait_for() {
 start_xvfb() {
   local fd n
   exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+  Xvfb -displayfd "$fd" -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
   PIDS+=($!)
   read -r -t 20 -u "$fd" n || fail "Xvfb did not report a display number"
   exec {fd}<&-
