@@ -40,6 +40,10 @@ for lib in libsdl2-2.0-0 libfreetype6 libfontconfig1 libpng16-16 libstdc++6 libc
   [[ ", $depends" == *", $lib (>= "* ]] || fail "Depends lacks $lib: $depends"
 done
 [ "$(field Description | wc -l)" -ge 5 ] || fail "the description has no extended part"
+# apt resolves Depends against this system's packages and would install it, removing nothing.
+apt-get -s -q install "$(realpath "$DEB")" >"$WORK/apt.txt" 2>&1 || fail "apt cannot install it: $(cat "$WORK/apt.txt")"
+grep -q '^Inst orbivane ' "$WORK/apt.txt" && grep -q ' 0 to remove' "$WORK/apt.txt" ||
+  fail "apt would not install it alone: $(cat "$WORK/apt.txt")"
 
 # ---- lintian: no error; its other tags are printed for the record ----
 lintian --allow-root --fail-on error --display-level '>=pedantic' "$DEB" >"$WORK/lintian.txt" 2>&1 ||
