@@ -1,6 +1,6 @@
 # The Debian package as a user gets it: its control fields and Depends, lintian with no
 # error, the file list of the install rules, the desktop entry, metainfo and manual pages
-# passing Debian's checkers, the icon at each size, the same bytes when packed again, and
+# passing Debian's checkers, the icon drawn at each size, the same bytes when packed again, and
 # the unpacked programs: orbivane under Xvfb shows orbivane-replay's pixels after a press,
 # in a window whose class is the desktop entry's id.
 # Run by CTest after `cpack -G DEB` as:
@@ -103,11 +103,18 @@ done
 man -l "$ROOT/usr/share/man/man1/orbivane-replay.1.gz" 2>/dev/null | grep -q 'EXIT STATUS' ||
   fail "orbivane-replay(1) has no exit statuses"
 
-# ---- the icon at each size, each a picture of its own (drawn there, not one scaled copy) ----
+# ---- the icon at each size, drawn there: no size is a smaller one blown up pixel by pixel ----
+icon() { echo "$ROOT/usr/share/icons/hicolor/${1}x$1/apps/$APP_ID.png"; }
 for size in "${ICON_SIZES[@]}"; do
-  png="$ROOT/usr/share/icons/hicolor/${size}x$size/apps/$APP_ID.png"
-  [ "$(identify -format '%m %w %h' "$png")" = "PNG $size $size" ] ||
-    fail "the ${size}px icon is $(identify -format '%m %w x %h' "$png")"
+  [ "$(identify -format '%m %w %h' "$(icon "$size")")" = "PNG $size $size" ] ||
+    fail "the ${size}px icon is $(identify -format '%m %w x %h' "$(icon "$size")")"
+  for small in "${ICON_SIZES[@]}"; do
+    [ "$small" -lt "$size" ] && [ $((size % small)) = 0 ] || continue
+    convert "$(icon "$small")" -filter point -resize "${size}x$size" "$WORK/blown_up.png" || fail "cannot scale the ${small}px icon"
+    ae=$(compare -metric AE "$(icon "$size")" "$WORK/blown_up.png" null: 2>&1)
+    [[ $ae =~ ^[0-9]+$ ]] || fail "cannot compare the icons: $ae"
+    [ "$ae" != 0 ] || fail "the ${size}px icon is the ${small}px one blown up"
+  done
 done
 
 # ---- packed again from the same build: the same bytes (every time stamp is the release's) ----
