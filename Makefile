@@ -76,6 +76,15 @@ test: test-release test-windows test-asan
 bench: build
 	for b in build/release/bench_*; do $$b; done
 
+# The Debian package: build/orbivane_<version>_amd64.deb, packed by CPack from the release
+# build's install rules (cmake/install.cmake, cmake/package.cmake); the version is CMake's.
+# Its test (ctest -R package, part of test-release) packs its own copy and checks it with
+# lintian, desktop-file-validate, appstreamcli and man, then runs the unpacked programs.
+PACKAGES += dpkg-dev file lintian desktop-file-utils appstream man-db
+.PHONY: deb
+deb: build
+	cd build/release && cpack -G DEB -B $(CURDIR)/build
+
 clean:
 	rm -rf build
 

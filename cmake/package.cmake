@@ -1,0 +1,49 @@
+# The Debian package, made by CPack's DEB generator from the install rules of
+# cmake/install.cmake: `cpack -G DEB` in the build folder writes orbivane_<version>_amd64.deb.
+# Depends comes from the programs' shared libraries (dpkg-shlibdeps) and the window font.
+if(WIN32 OR NOT TARGET orbivane)
+  return()
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orbivane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${ORBIVANE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "explorer of the Mandelbrot set and the Julia sets of z^2 + c")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/linux/description.txt)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window font, or the fallback the program looks for through fontconfig (Liberation Sans).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine | fonts-liberation2")
+# On Wayland the window is presented through EGL, which SDL loads at run time, so the
+# binaries' libraries do not show it: Mesa's EGL and its software renderer suffice.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libegl1, libgl1-mesa-dri")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Every file's time stamp is the release's (SOURCE_DATE_EPOCH), unless the caller sets one.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT
+  "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} @ORBIVANE_RELEASE_EPOCH@)\nendif()\n" @ONLY)
+include(CPack)
+
+# The package's test: packed first (a fixture), then checked and run from a scratch root.
+if(ORBIVANE_TESTS)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE _arch OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET RESULT_VARIABLE _arch_status)
+  if(NOT _arch_status EQUAL 0 OR _arch STREQUAL "")
+    set(_arch unknown)  # no dpkg: the packing fails and says why
+  endif()
+  set(_deb ${CMAKE_CURRENT_BINARY_DIR}/package/${CPACK_PACKAGE_NAME}_${PROJECT_VERSION}_${_arch}.deb)
+  add_test(NAME package.build
+           COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_CURRENT_BINARY_DIR}/CPackConfig.cmake
+                   -G DEB -B ${CMAKE_CURRENT_BINARY_DIR}/package)
+  add_test(NAME package.deb
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/package/deb_test.sh ${_deb} ${PROJECT_VERSION}
+                   ${CMAKE_CURRENT_BINARY_DIR}/CPackConfig.cmake)
+  set_tests_properties(package.build PROPERTIES FIXTURES_SETUP orbivane_deb LABELS "e2e;package" TIMEOUT 300)
+  set_tests_properties(package.deb PROPERTIES FIXTURES_REQUIRED orbivane_deb LABELS "e2e;package"
+                       TIMEOUT 300 SKIP_RETURN_CODE 77)
+endif()
