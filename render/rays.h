@@ -28,6 +28,7 @@ void ExternalRayPoint(TRayAngle angle, const TComplex& guide, double potential, 
 // Walks the ray inward from far out down to potential 0.0001 and draws, in yellow into
 // WorkBitmap, every segment that ends below 0.99 * startPotential. A start potential
 // outside (0, 1000] draws nothing.
+// (The middle-button picture walks its 17 rays together: DrawExternalRays, ray_layer.h.)
 void DrawExternalRay(TRayAngle angle, double startPotential);
 
 // Observation seam for tests and measurements; null by default, and then costs one test
