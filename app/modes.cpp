@@ -3,7 +3,7 @@
 #include "app/readouts.h"
 #include "render/escape.h"
 #include "render/inverse.h"
-#include "render/rays.h"
+#include "render/ray_layer.h"
 
 void RunInverseMode() {
   DrawJuliaInverse();
@@ -19,7 +19,7 @@ void RunEscapeMode() {
 void DrawJuliaWithRays() {
   DrawJuliaEscape();
   JuliaMode = jmRays;
-  for (std::int32_t k = 0; k <= 16; ++k) DrawExternalRay({k, 17}, 2.0);
+  DrawExternalRays();  // the 17 rays k/17 from potential 2, walked together
   // The escape-time layer is never shown alone: the pane changes once, with the rays in it.
   WindowCanvas->Draw(JuliaCenterX - 140, JuliaCenterY - 116, *WorkBitmap);
   ShowJuliaLabel();

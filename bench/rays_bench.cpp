@@ -1,11 +1,11 @@
 // The middle-button picture per representative parameter: the whole DrawJuliaWithRays
 // (escape-time layer, 17 rays, the pane and read-out) and the ray layer alone
-// (17 x DrawExternalRay: 17 x 163 ray points, 17 x 143 segments).
+// (17 x 163 ray points, 17 x 143 segments), the rays walked together and one at a time.
 #include "app/form1.h"
 #include "app/modes.h"
 #include "bench_program.h"
 #include "platform/headless/headless.h"
-#include "render/rays.h"
+#include "render/ray_layer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,10 +24,11 @@ void BM_DrawJuliaWithRays(benchmark::State& state) {
   }
 }
 
+template <void (*Layer)()>
 void BM_RayLayer(benchmark::State& state) {
   UseParameter(state, BenchParameters);
   for (auto _ : state) {
-    for (std::int32_t k = 0; k < 17; ++k) DrawExternalRay({k, 17}, 2.0);
+    Layer();
     benchmark::ClobberMemory();
   }
   state.counters["points_per_s"] =
@@ -35,7 +36,8 @@ void BM_RayLayer(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DrawJuliaWithRays)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RayLayer)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RayLayer<DrawExternalRays>)->Name("BM_RayLayer")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RayLayer<DrawExternalRaysPlain>)->Name("BM_RayLayerPlain")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -11,12 +11,11 @@ namespace {
 constexpr Extended Ln2 = 0.6931471805599453094172321214581766L;  // ln 2, nearest extended
 constexpr Extended TwoPi = 6.283185307179586477L;
 
-// The angle num/den of a full turn in radians, (num * 2 pi) / den in extended precision.
+}  // namespace
+
 double TurnToRadians(std::int32_t num, std::int32_t den) {
   return static_cast<double>(static_cast<Extended>(num) * TwoPi / static_cast<Extended>(den));
 }
-
-}  // namespace
 
 void ComplexSqrtToward(const TComplex& a, const TComplex& reference, TComplex& r) {
   TComplex root;

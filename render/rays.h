@@ -19,12 +19,16 @@ void ComplexSqrtToward(const TComplex& a, const TComplex& reference, TComplex& r
 double PowerOfTwo(double x);
 // (radius cos angle, radius sin angle), angle in radians.
 void ComplexFromPolar(double radius, double angle, TComplex& r);
+// The angle num/den of a full turn in radians: (num * 2 pi) / den in extended precision,
+// rounded to double. The angle of every far point and start point.
+double TurnToRadians(std::int32_t num, std::int32_t den);
 // The point of the ray of this angle at this potential, found from a guide close to it.
 // The potential is below 1000 (2^potential is a double).
 void ExternalRayPoint(TRayAngle angle, const TComplex& guide, double potential, TComplex& r);
 // Walks the ray inward from far out down to potential 0.0001 and draws, in yellow into
 // WorkBitmap, every segment that ends below 0.99 * startPotential. A start potential
 // outside (0, 1000] draws nothing.
+// (The middle-button picture walks its 17 rays together: DrawExternalRays, ray_layer.h.)
 void DrawExternalRay(TRayAngle angle, double startPotential);
 
 // Observation seam for tests and measurements; null by default, and then costs one test

@@ -8,6 +8,7 @@
 #include "app/modes.h"
 #include "platform/headless/headless.h"
 #include "render/escape.h"
+#include "render/ray_layer.h"
 #include "render/state.h"
 
 #include <algorithm>
@@ -61,6 +62,15 @@ int main(int argc, char** argv) {
           if (!std::equal(fast.begin(), fast.end(), work.Pixels)) {
             ++mismatches;
             std::printf("jmEscape: the fast picture differs from the plain loop at (%d, %d)\n", X, Y);
+          }
+        }
+        if (m.letter == 'r') {  // the whole picture again from the plain loop and the plain ray layer
+          std::copy_n(work.Pixels, fast.size(), fast.begin());
+          DrawJuliaEscapePlain();
+          DrawExternalRaysPlain();
+          if (!std::equal(fast.begin(), fast.end(), work.Pixels)) {
+            ++mismatches;
+            std::printf("jmRays: the fast picture differs from the plain one at (%d, %d)\n", X, Y);
           }
         }
       }

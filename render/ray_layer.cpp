@@ -1,0 +1,202 @@
+#include "render/ray_layer.h"
+
+#include "render/clip.h"
+#include "render/rays.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+void DrawExternalRaysPlain() {
+  for (std::int32_t k = 0; k <= 16; ++k) DrawExternalRay({k, 17}, 2.0);
+}
+
+// The fast layer computes exactly the doubles of DrawExternalRay and ExternalRayPoint, in
+// another order and with less repeated work:
+//
+// - The rays are independent, the points of one ray are not (each is the guide of the
+//   next). So the 17 rays go in lockstep: round i computes point i of every ray, its
+//   forward passes side by side and then its backward passes side by side, and the long
+//   latencies of the x87 square roots and divisions of one ray overlap those of the others.
+//   The points are kept in a table; segments and observer reports follow at the end, ray
+//   by ray, in the order of the plain walk.
+// - Every far point has the angle num/17 of a turn with num = 2^n k mod 17, and its
+//   argument TurnToRadians(num, 17) is a function of num alone. So the 17 cosines and sines
+//   are formed once per program, by the same cosl and sinl of the same arguments.
+// - The far potential p 2^n is the same for every ray whose guide takes the same number of
+//   steps (all of them, for the parameters of the pane): PowerOfTwo of equal arguments is
+//   formed once per round.
+// - The escape test ComplexAbs(z) > 200 skips its square root where the result cannot
+//   matter (OutsideGuideDisc), and the branches of the square root and of the choice of
+//   root are selections of bits, so that no mispredicted branch empties the pipeline.
+// The operations that form each stored double are those of the plain code, one for one.
+namespace {
+
+constexpr int Rays = 17;
+constexpr int MaxPoints = 170;  // the walk from potential 2 has 163 points
+constexpr int MaxSteps = 199;   // as the tables of ExternalRayPoint
+
+struct TTurns {
+  Extended cos[Rays], sin[Rays];
+};
+
+// cos and sin of TurnToRadians(num, 17), in extended, as ComplexFromPolar forms them.
+const TTurns& Turns() {
+  static const TTurns turns = [] {
+    TTurns t;
+    for (std::int32_t num = 0; num < Rays; ++num) {
+      const Extended a = TurnToRadians(num, Rays);
+      t.cos[num] = cosl(a);
+      t.sin[num] = sinl(a);
+    }
+    return t;
+  }();
+  return turns;
+}
+
+inline std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// -v when flip, v otherwise: negation flips the sign bit and nothing else.
+inline double NegateIf(bool flip, double v) {
+  return std::bit_cast<double>(Bits(v) ^ (std::uint64_t{flip} << 63));
+}
+
+// a when first, b otherwise, as bits.
+inline double Select(bool first, double a, double b) {
+  const std::uint64_t m = 0 - std::uint64_t{first};
+  return std::bit_cast<double>((Bits(a) & m) | (Bits(b) & ~m));
+}
+
+// ComplexAbs(z) > 200. The square root correctly rounded and the rounding to double are
+// monotonic, so |z|^2 <= 39999 (a root below 199.998) gives at most 200, and |z|^2 >= 40001
+// (a root above 200.002) more than 200; only in between is ComplexAbs needed.
+[[gnu::always_inline]] inline bool OutsideGuideDisc(const TComplex& z) {
+  const Extended s = static_cast<Extended>(z.Re) * z.Re + static_cast<Extended>(z.Im) * z.Im;
+  if (s <= 39999) return false;
+  if (s >= 40001) return true;
+  return ComplexAbs(z) > 200;
+}
+
+// z * z + c: ComplexMul, then ComplexAdd.
+[[gnu::always_inline]] inline TComplex StepForward(const TComplex& z, const TComplex& c) {
+  const double mr = static_cast<double>(static_cast<Extended>(z.Re) * z.Re - static_cast<Extended>(z.Im) * z.Im);
+  const double mi = static_cast<double>(static_cast<Extended>(z.Re) * z.Im + static_cast<Extended>(z.Im) * z.Re);
+  return {static_cast<double>(static_cast<Extended>(mr) + c.Re), static_cast<double>(static_cast<Extended>(mi) + c.Im)};
+}
+
+// ComplexSqrtToward(w - c, reference), w - c by ComplexSub: ComplexSqrt's two cases and
+// the choice of root as selections. m - w.Re and m + w.Re are both m + (+-w.Re).
+[[gnu::always_inline]] inline TComplex StepBackward(const TComplex& z, const TComplex& c, const TComplex& reference) {
+  const double wr = static_cast<double>(static_cast<Extended>(z.Re) - c.Re);
+  const double wi = static_cast<double>(static_cast<Extended>(z.Im) - c.Im);
+  TComplex root;
+  if (wr == 0 && wi == 0) [[unlikely]] {
+    root = {wr, wi};
+  } else {
+    const Extended m = sqrtl(static_cast<Extended>(wr) * wr + static_cast<Extended>(wi) * wi);
+    const bool first = std::fabs(wi) >= wr;  // the root's imaginary part from the square root
+    const double h = static_cast<double>(sqrtl((m + NegateIf(first, wr)) / 2));
+    const double q = static_cast<double>(static_cast<Extended>(wi) / (2 * static_cast<Extended>(h)));
+    root = {Select(first, q, h), Select(first, h, q)};
+  }
+  const Extended d = static_cast<Extended>(root.Re) * reference.Re + static_cast<Extended>(root.Im) * reference.Im;
+  const bool flip = !(d >= 0);
+  return {NegateIf(flip, root.Re), NegateIf(flip, root.Im)};
+}
+
+struct TRayWalk {
+  double potential[MaxPoints + 1];       // potential[i]: that of point i, the same for all rays
+  TComplex z[MaxPoints + 1][Rays];       // z[0]: the start points; z[i][k]: point i of ray k
+  std::uint8_t steps[MaxPoints + 1][Rays];  // forward steps of point i's guide (<= 199)
+  TComplex orbit[MaxSteps + 1][Rays];    // scratch of one round: orbit[n][k], the guide's n-th image
+  double far[MaxSteps + 1];              // scratch: the potential doubled n times
+};
+
+// Round i: ExternalRayPoint((k, 17), z[i - 1][k], potential[i]) for every ray k.
+void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
+  TComplex (&orbit)[MaxSteps + 1][Rays] = walk.orbit;
+  int n[Rays], num[Rays];
+  for (int k = 0; k < Rays; ++k) {
+    orbit[0][k] = walk.z[i - 1][k];
+    n[k] = -1;  // still stepping
+    num[k] = k;
+  }
+  // Forward passes: lane k stops at the first depth whose orbit point lies outside the disc
+  // of radius 200, or whose far potential exceeds 500, or at depth 199.
+  double p = walk.potential[i];
+  int depth = 0, stepping = Rays;
+  for (; depth < MaxSteps && stepping > 0; ++depth) {
+    walk.far[depth] = p;
+    const bool farOut = std::fabs(p) > 500;
+    for (int k = 0; k < Rays; ++k) {
+      if (n[k] >= 0) continue;
+      if (OutsideGuideDisc(orbit[depth][k]) || farOut) {
+        n[k] = depth;
+        --stepping;
+        continue;
+      }
+      orbit[depth + 1][k] = StepForward(orbit[depth][k], c);
+      num[k] = (2 * num[k]) % Rays;
+    }
+    p = 2 * p;
+  }
+  walk.far[depth] = p;
+  int deepest = 0;
+  for (int k = 0; k < Rays; ++k) {
+    if (n[k] < 0) n[k] = MaxSteps;
+    if (n[k] > deepest) deepest = n[k];
+  }
+  // Far points, PowerOfTwo formed once for each far potential in a row of equal ones.
+  TComplex pull[Rays];
+  std::uint64_t lastFar = Bits(walk.far[n[0]]);
+  double radius = PowerOfTwo(walk.far[n[0]]);
+  for (int k = 0; k < Rays; ++k) {
+    const double farP = walk.far[n[k]];
+    if (Bits(farP) != lastFar) {
+      lastFar = Bits(farP);
+      radius = PowerOfTwo(farP);
+    }
+    pull[k] = {static_cast<double>(turns.cos[num[k]] * radius), static_cast<double>(turns.sin[num[k]] * radius)};
+  }
+  // Backward passes: lane k pulls back from its own depth n[k] to 0.
+  for (int d = deepest; d >= 1; --d)
+    for (int k = 0; k < Rays; ++k)
+      if (n[k] >= d) pull[k] = StepBackward(pull[k], c, orbit[d - 1][k]);
+  for (int k = 0; k < Rays; ++k) {
+    walk.z[i][k] = pull[k];
+    walk.steps[i][k] = static_cast<std::uint8_t>(n[k]);
+  }
+}
+
+}  // namespace
+
+void DrawExternalRays() {
+  const TComplex c = Parameter;
+  const TTurns& turns = Turns();
+  TRayWalk walk;
+  // The start points, as DrawExternalRay forms them from s = 2.
+  const double s = 2.0;
+  double p = s;
+  while (PowerOfTwo(p) < 200) p = 2 * p;
+  const double startRadius = PowerOfTwo(p);
+  for (int k = 0; k < Rays; ++k)
+    walk.z[0][k] = {static_cast<double>(turns.cos[k] * startRadius), static_cast<double>(turns.sin[k] * startRadius)};
+  walk.potential[0] = p;
+  int points = 0;
+  do {
+    p = static_cast<double>(0.9330329915368074L * p);
+    ++points;
+    walk.potential[points] = p;
+    NextPoints(walk, points, c, turns);
+  } while (!(p <= 0.0001L) && points < MaxPoints);
+  // Segments and reports ray by ray, as the plain walk makes them.
+  const Extended threshold = 0.99L * s;
+  for (int k = 0; k < Rays; ++k)
+    for (int i = 1; i <= points; ++i) {
+      if (RayObserver) RayObserver->RayPoint(walk.potential[i], walk.steps[i][k], walk.z[i][k]);
+      if (threshold > walk.potential[i]) {
+        if (RayObserver) RayObserver->RaySegment(walk.z[i - 1][k], walk.z[i][k]);
+        DrawRaySegment(walk.z[i - 1][k], walk.z[i][k]);
+      }
+    }
+}

@@ -1,0 +1,16 @@
+// The ray layer of the middle-button picture: the 17 external rays of the angles k/17,
+// each walked from potential 2 and drawn in yellow into WorkBitmap over what it holds.
+// Includes render/state.h.
+#pragma once
+
+#include "render/state.h"
+
+// All 17 rays walked together, point by point, so that the x87 latency chains of the
+// independent rays overlap. The same ray points to the bit, the same DrawRaySegment calls
+// in the same order and the same RayObserver reports in the same order as
+// DrawExternalRaysPlain. Allocates nothing.
+void DrawExternalRays();
+
+// DrawExternalRay((k, 17), 2.0) for k = 0 to 16: one ray point at a time. The yardstick
+// for DrawExternalRays.
+void DrawExternalRaysPlain();
