@@ -2,11 +2,11 @@
 # install whatever is missing from Debian's packages (with sudo when not root).
 
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev \
-            libpng-dev fonts-wine fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev \
-            locales xvfb xdotool x11-apps x11-utils procps imagemagick openbox
+            fonts-wine fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev \
+            locales xvfb xdotool x11-apps x11-utils procps imagemagick openbox libstb-dev
 # The Windows programs: cross-built with mingw-w64 (posix threads), tested under wine;
 # Xvfb and the X tools for their real-window test come with PACKAGES.
-WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine icoutils zip unzip
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= 2
 # Warnings are errors on CI only.
