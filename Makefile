@@ -78,3 +78,17 @@ bench: build
 
 clean:
 	rm -rf build
+
+# The Windows release: build/windows/orbivane-<version>-windows-x86_64.zip, the same bytes
+# from the same tree. Its tests: the programs' resources (icon, version, manifest), the
+# zip's contents and a second build of it, then the programs from the zip under wine at
+# 100 % and 200 %.
+.PHONY: windows-zip test-windows-zip
+windows-zip: windows
+	cmake --build --preset windows --target orbivane-zip
+
+test-windows-zip: build windows-zip
+	bash tests/e2e-windows/resources.sh build/windows build/release/orbivane-icongen
+	bash tests/e2e-windows/release_zip.sh build/windows build/release/orbivane-replay build/release/orbivane-icongen
+
+test: test-windows-zip
