@@ -225,11 +225,8 @@ class TWin32Window final : public TWindowHost {
   // and the window's icons at that DPI's sizes.
   void SetDpi(int dpi) {
     scale_ = ScaleOfDpi(dpi);
-    const TSurface& fb = form_.Framebuffer();
-    scaledInfo_ = info_;
-    scaledInfo_.bmiHeader.biWidth = fb.Width * scale_;
-    scaledInfo_.bmiHeader.biHeight = -fb.Height * scale_;
     scaled_.assign(scale_ > 1 ? PixelCount() * static_cast<std::size_t>(scale_ * scale_) : 0, 0);
+    shown_.assign(scale_ > 1 ? PixelCount() : 0, 0);  // a paint of the whole window follows
     HICON big = LoadIconAt(instance_, iconResource_, SM_CXICON, SM_CYICON, dpi);
     HICON little = LoadIconAt(instance_, iconResource_, SM_CXSMICON, SM_CYSMICON, dpi);
     if (big) SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
@@ -254,6 +251,8 @@ class TWin32Window final : public TWindowHost {
     InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
+  // The whole framebuffer on the screen (a paint: the device context clips it to the
+  // update region, outside which the framebuffer already equals the screen).
   void Blit(HDC dc) {
     const TSurface& fb = form_.Framebuffer();
     if (scale_ == 1) {
@@ -261,18 +260,43 @@ class TWin32Window final : public TWindowHost {
                         static_cast<UINT>(fb.Height), fb.Pixels, &info_, DIB_RGB_COLORS);
       return;
     }
-    // Our own enlargement: GDI's stretching would be free to choose its neighbours.
-    ScaleIntoBlocks(fb.Pixels, fb.Width, fb.Height, scale_, scaled_.data());
-    const int w = fb.Width * scale_, h = fb.Height * scale_;
-    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0, static_cast<UINT>(h),
-                      scaled_.data(), &scaledInfo_, DIB_RGB_COLORS);
+    ShowBlocks(dc, {0, 0, fb.Width, fb.Height});
   }
 
+  // A box of the framebuffer in blocks, enlarged by our own code (GDI's stretching would be
+  // free to choose its neighbours), and remembered as shown.
+  void ShowBlocks(HDC dc, TPixelBox box) {
+    const TSurface& fb = form_.Framebuffer();
+    ScaleIntoBlocks(fb.Pixels, fb.Width, box, scale_, scaled_.data());
+    for (int y = box.Top; y < box.Bottom; ++y)
+      std::copy(fb.Pixels + y * fb.Width + box.Left, fb.Pixels + y * fb.Width + box.Right,
+                shown_.data() + y * fb.Width + box.Left);
+    // The box's rows of the enlarged picture as a top-down bitmap of their own.
+    BITMAPINFO band = info_;
+    band.bmiHeader.biWidth = fb.Width * scale_;
+    band.bmiHeader.biHeight = -(box.Bottom - box.Top) * scale_;
+    const int w = (box.Right - box.Left) * scale_, h = (box.Bottom - box.Top) * scale_;
+    SetDIBitsToDevice(dc, box.Left * scale_, box.Top * scale_, static_cast<DWORD>(w), static_cast<DWORD>(h),
+                      box.Left * scale_, 0, 0, static_cast<UINT>(h),
+                      scaled_.data() + static_cast<std::ptrdiff_t>(box.Top) * scale_ * band.bmiHeader.biWidth, &band,
+                      DIB_RGB_COLORS);
+  }
+
+  // What a handler drew, on the screen: at 1x the whole framebuffer; in blocks only the
+  // box where it differs from what is shown (a drag changes the Julia pane and the read-outs,
+  // a fifth of the window: enlarging and sending the rest again would cost more than the
+  // escape-time picture itself).
   void Present() {
-    if (HDC dc = GetDC(hwnd_)) {
+    HDC dc = GetDC(hwnd_);
+    if (!dc) return;
+    if (scale_ == 1) {
       Blit(dc);
-      ReleaseDC(hwnd_, dc);
+    } else {
+      const TSurface& fb = form_.Framebuffer();
+      const TPixelBox box = ChangedBox(fb.Pixels, shown_.data(), fb.Width, fb.Height);
+      if (!box.Empty()) ShowBlocks(dc, box);
     }
+    ReleaseDC(hwnd_, dc);
   }
 
   // The rectangles of a region, in window pixels.
@@ -425,8 +449,8 @@ class TWin32Window final : public TWindowHost {
   std::unique_ptr<std::uint32_t[]> saved_;
   HCURSOR cursors_[2] = {};
   int scale_ = 1;                       // k: each framebuffer pixel is k x k window pixels
-  BITMAPINFO scaledInfo_{};
-  std::vector<std::uint32_t> scaled_;   // the framebuffer in blocks, when k > 1
+  std::vector<std::uint32_t> scaled_;   // when k > 1: the framebuffer in blocks,
+  std::vector<std::uint32_t> shown_;    // and the framebuffer as the screen shows it
   HICON icons_[2] = {};                 // the window's large and small icon
 };
 

@@ -6,8 +6,8 @@
 # designed place scaled, (100, 200); start-up puts the pointer on the block of client point
 # (270, 240); every 2 x 2 block of the client shows the driver's pixel, after a move, a
 # right press in the block of (250, 200) away from its top-left pixel (c = -0.2 + 0.4i:
-# picture and read-out as the driver's) and a change of size to odd pixel counts (a full
-# repaint, partial blocks at the edges); the window's icons as the X server has them
+# picture and read-out as the driver's), a right drag, a left press and a change of size
+# to odd pixel counts (a full repaint, partial blocks at the edges); the window's icons as the X server has them
 # (_NET_WM_ICON) are the resource's images at the system's sizes for 192 DPI (64 and
 # 32 px), pixel for pixel the icon drawing. Alt+F4 then ends the program with status 0.
 # Exit status 77 (skipped) when wine, Xvfb or the X tools are missing.
@@ -51,8 +51,21 @@ down 250 200 right
 up 250 200 right
 shot 2-right.png
 state
+move 240 210
+down 240 210 right
+move 236 213 right
+move 232 216 right
+move 228 219 right
+move 224 222 right
+move 220 225 right
+up 220 225 right
+shot 3-drag.png
+move 258 165
+down 258 165 left
+up 258 165 left
+shot 4-left.png
 paint
-shot 3-paint.png
+shot 5-paint.png
 COMMANDS
 (cd "$TMP" && "$REPLAY" < commands.txt > linux-state.txt) || { fail "the Linux driver failed"; exit 1; }
 grep -q '^mode=jmEscape c=-0.20000000000000001 0.40000000000000002 ' "$TMP/linux-state.txt" ||
@@ -110,9 +123,16 @@ xdotool mousemove --sync $(at 501 401)
 expect_blocks 1-move
 xdotool click 3
 expect_blocks 2-right
+# Each window point one pixel right of and below its block's top-left pixel.
+xdotool mousemove --sync $(at 481 421) mousedown 3
+for i in 1 2 3 4 5; do xdotool mousemove $(at $(( 2 * (240 - 4 * i) + 1 )) $(( 2 * (210 + 3 * i) + 1 ))); done
+xdotool mousemove --sync $(at 441 451) mouseup 3
+expect_blocks 3-drag
+xdotool mousemove --sync $(at 517 331) click 1
+expect_blocks 4-left
 # Odd sizes: the last column and row show the left or upper half of a block.
 xdotool windowsize "$WINDOW" 1381 901
-expect_blocks 3-paint 1381 901
+expect_blocks 5-paint 1381 901
 
 # ---- The window's icons. ---------------------------------------------------------------
 # _NET_WM_ICON: for each icon its width, its height, then ARGB words row by row.

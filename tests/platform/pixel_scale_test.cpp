@@ -1,11 +1,13 @@
 // The Windows window's high-DPI arithmetic (platform/win32/pixel_scale.h, plain C++, so
 // it is tested on every build): the whole-number scale of a DPI, the division of window
-// points back into framebuffer pixels, and the enlargement into blocks.
+// points back into framebuffer pixels, the box of what changed and its enlargement into
+// blocks.
 #include "platform/win32/pixel_scale.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,19 +36,56 @@ TEST(PixelScale, WindowPointsDivideBackDownwards) {
   EXPECT_EQ(RoundUpToBlock(0, 3), 0);
 }
 
-TEST(PixelScale, EveryBlockHoldsItsSourcePixel) {
-  constexpr int W = 7, H = 5;
-  std::vector<std::uint32_t> src(W * H);
-  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint32_t>(0x010203 * (i + 1));
-  for (int k = 1; k <= 3; ++k) {
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(W * H * k * k), 0xDEADBEEF);
-    ScaleIntoBlocks(src.data(), W, H, k, out.data());
-    int differ = 0;
-    for (int y = 0; y < H * k; ++y)
-      for (int x = 0; x < W * k; ++x)
-        differ += out[static_cast<std::size_t>(y * W * k + x)] != src[static_cast<std::size_t>(y / k * W + x / k)];
-    EXPECT_EQ(differ, 0) << "k = " << k;
+class PixelScalePicture : public ::testing::Test {
+ protected:
+  static constexpr int W = 7, H = 5;
+  void SetUp() override {
+    src.resize(W * H);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint32_t>(0x010203 * (i + 1));
   }
+  std::uint32_t& At(int x, int y) { return src[static_cast<std::size_t>(y * W + x)]; }
+  std::vector<std::uint32_t> src;
+};
+
+TEST_F(PixelScalePicture, ChangedBoxIsTheSmallestBoxOfTheDifferences) {
+  const std::vector<std::uint32_t> before = src;
+  EXPECT_TRUE(ChangedBox(src.data(), before.data(), W, H).Empty());
+  struct Case {
+    std::vector<std::pair<int, int>> changed;
+    TPixelBox box;
+  };
+  const Case cases[] = {
+      {{{3, 2}}, {3, 2, 4, 3}},
+      {{{0, 0}, {6, 4}}, {0, 0, 7, 5}},
+      {{{5, 1}, {1, 3}}, {1, 1, 6, 4}},
+      {{{2, 4}, {4, 4}}, {2, 4, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    src = before;
+    for (auto [x, y] : c.changed) At(x, y) ^= 0x800000;
+    const TPixelBox box = ChangedBox(src.data(), before.data(), W, H);
+    EXPECT_EQ(box.Left, c.box.Left);
+    EXPECT_EQ(box.Top, c.box.Top);
+    EXPECT_EQ(box.Right, c.box.Right);
+    EXPECT_EQ(box.Bottom, c.box.Bottom);
+  }
+}
+
+TEST_F(PixelScalePicture, EveryBlockOfTheBoxHoldsItsSourcePixelAndNothingElseIsWritten) {
+  constexpr std::uint32_t untouched = 0xDEADBEEF;
+  for (const TPixelBox box : {TPixelBox{0, 0, W, H}, TPixelBox{2, 1, 5, 4}, TPixelBox{6, 4, 7, 5}})
+    for (int k = 1; k <= 3; ++k) {
+      std::vector<std::uint32_t> out(static_cast<std::size_t>(W * H * k * k), untouched);
+      ScaleIntoBlocks(src.data(), W, box, k, out.data());
+      int differ = 0;
+      for (int y = 0; y < H * k; ++y)
+        for (int x = 0; x < W * k; ++x) {
+          const int sx = x / k, sy = y / k;
+          const bool inside = sx >= box.Left && sx < box.Right && sy >= box.Top && sy < box.Bottom;
+          differ += out[static_cast<std::size_t>(y * W * k + x)] != (inside ? At(sx, sy) : untouched);
+        }
+      EXPECT_EQ(differ, 0) << "k = " << k << ", box from (" << box.Left << ", " << box.Top << ")";
+    }
 }
 
 }  // namespace
