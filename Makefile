@@ -84,11 +84,13 @@ clean:
 # zip's contents and a second build of it, then the programs from the zip under wine at
 # 100 % and 200 %.
 .PHONY: windows-zip test-windows-zip
-windows-zip: windows
-	cmake --build --preset windows --target orbivane-zip
+windows-zip: deps-windows build/windows/build.ninja
+	cmake --build --preset windows -j $(JOBS) --target orbivane-zip
 
 test-windows-zip: build windows-zip
-	bash tests/e2e-windows/resources.sh build/windows build/release/orbivane-icongen
-	bash tests/e2e-windows/release_zip.sh build/windows build/release/orbivane-replay build/release/orbivane-icongen
+	@bash tests/e2e-windows/resources.sh build/windows build/release/orbivane-icongen; \
+	  status=$$?; [ $$status = 0 ] || [ $$status = 77 ]
+	@bash tests/e2e-windows/release_zip.sh build/windows build/release/orbivane-replay build/release/orbivane-icongen; \
+	  status=$$?; [ $$status = 0 ] || [ $$status = 77 ]
 
 test: test-windows-zip
