@@ -1,11 +1,11 @@
 #include "platform/headless/headless.h"
 
-#include "platform/headless/png_file.h"
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "platform/headless/png_file.h"
 
 namespace {
 TShiftFlag FlagOf(TMouseButton b) { return b == mbLeft ? ssLeft : b == mbRight ? ssRight : ssMiddle; }

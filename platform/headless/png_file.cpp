@@ -17,7 +17,8 @@ struct TSink {
 void WriteTo(void* context, void* data, int size) {
   auto* sink = static_cast<TSink*>(context);
   if (sink->Ok && size > 0)
-    sink->Ok = std::fwrite(data, 1, static_cast<std::size_t>(size), sink->File) == static_cast<std::size_t>(size);
+    sink->Ok =
+        std::fwrite(data, 1, static_cast<std::size_t>(size), sink->File) == static_cast<std::size_t>(size);
 }
 
 }  // namespace

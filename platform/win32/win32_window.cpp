@@ -110,8 +110,9 @@ RECT FrameAt(DWORD style, DWORD exStyle, int dpi) {
 // The icon resource at the size of one of the system's metrics at a DPI (SM_CXICON for
 // the title bar's and Alt+Tab's large icon, SM_CXSMICON for the small one).
 HICON LoadIconAt(HINSTANCE instance, int resource, int metricX, int metricY, int dpi) {
-  return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(resource), IMAGE_ICON, SystemMetric(metricX, dpi),
-                                       SystemMetric(metricY, dpi), LR_DEFAULTCOLOR));
+  return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(resource), IMAGE_ICON,
+                                       SystemMetric(metricX, dpi), SystemMetric(metricY, dpi),
+                                       LR_DEFAULTCOLOR));
 }
 
 class TWin32Window final : public TWindowHost {
@@ -154,8 +155,8 @@ class TWin32Window final : public TWindowHost {
       const int clientHeight = s.Height - frame96.top - frame96.bottom;
       const RECT frame = FrameAt(kStyle, 0, dpi);
       SetWindowPos(hwnd_, nullptr, s.Left * scale_, s.Top * scale_,
-                   clientWidth * scale_ + frame.left + frame.right, clientHeight * scale_ + frame.top + frame.bottom,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+                   clientWidth * scale_ + frame.left + frame.right,
+                   clientHeight * scale_ + frame.top + frame.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     return true;
   }
@@ -247,7 +248,8 @@ class TWin32Window final : public TWindowHost {
     const RECT frame = FrameAt(kStyle, 0, dpi);
     SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top,
                  MulDiv(client.right, scale_, before) + frame.left + frame.right,
-                 MulDiv(client.bottom, scale_, before) + frame.top + frame.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+                 MulDiv(client.bottom, scale_, before) + frame.top + frame.bottom,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
@@ -278,8 +280,8 @@ class TWin32Window final : public TWindowHost {
     const int w = (box.Right - box.Left) * scale_, h = (box.Bottom - box.Top) * scale_;
     SetDIBitsToDevice(dc, box.Left * scale_, box.Top * scale_, static_cast<DWORD>(w), static_cast<DWORD>(h),
                       box.Left * scale_, 0, 0, static_cast<UINT>(h),
-                      scaled_.data() + static_cast<std::ptrdiff_t>(box.Top) * scale_ * band.bmiHeader.biWidth, &band,
-                      DIB_RGB_COLORS);
+                      scaled_.data() + static_cast<std::ptrdiff_t>(box.Top) * scale_ * band.bmiHeader.biWidth,
+                      &band, DIB_RGB_COLORS);
   }
 
   // What a handler drew, on the screen: at 1x the whole framebuffer; in blocks only the
@@ -364,7 +366,8 @@ class TWin32Window final : public TWindowHost {
 
   void Press(TMouseButton button, WPARAM wp, LPARAM lp) {
     SetCapture(hwnd_);  // a drag goes on reporting moves outside the window
-    form_.FormMouseDown(button, ShiftOf(wp), DivideBack(GET_X_LPARAM(lp), scale_), DivideBack(GET_Y_LPARAM(lp), scale_));
+    form_.FormMouseDown(button, ShiftOf(wp), DivideBack(GET_X_LPARAM(lp), scale_),
+                        DivideBack(GET_Y_LPARAM(lp), scale_));
     Present();
   }
 
@@ -406,7 +409,8 @@ class TWin32Window final : public TWindowHost {
         Release(wp);
         return true;
       case WM_MOUSEMOVE:
-        form_.FormMouseMove(ShiftOf(wp), DivideBack(GET_X_LPARAM(lp), scale_), DivideBack(GET_Y_LPARAM(lp), scale_));
+        form_.FormMouseMove(ShiftOf(wp), DivideBack(GET_X_LPARAM(lp), scale_),
+                            DivideBack(GET_Y_LPARAM(lp), scale_));
         Present();
         return true;
       case WM_MOUSEWHEEL: {
@@ -448,10 +452,10 @@ class TWin32Window final : public TWindowHost {
   BITMAPINFO info_{};
   std::unique_ptr<std::uint32_t[]> saved_;
   HCURSOR cursors_[2] = {};
-  int scale_ = 1;                       // k: each framebuffer pixel is k x k window pixels
-  std::vector<std::uint32_t> scaled_;   // when k > 1: the framebuffer in blocks,
-  std::vector<std::uint32_t> shown_;    // and the framebuffer as the screen shows it
-  HICON icons_[2] = {};                 // the window's large and small icon
+  int scale_ = 1;                      // k: each framebuffer pixel is k x k window pixels
+  std::vector<std::uint32_t> scaled_;  // when k > 1: the framebuffer in blocks,
+  std::vector<std::uint32_t> shown_;   // and the framebuffer as the screen shows it
+  HICON icons_[2] = {};                // the window's large and small icon
 };
 
 }  // namespace
@@ -465,10 +469,11 @@ int RunWin32Application(TFormFactory createForm, int iconResource) {
   wc.hInstance = instance;
   // The class's icons at the system's sizes (shared copies, not destroyed); the window
   // sets its own for its monitor's DPI.
-  wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconResource), IMAGE_ICON, 0, 0,
-                                           LR_DEFAULTSIZE | LR_SHARED));
-  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconResource), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  wc.hIcon = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(iconResource), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  wc.hIconSm =
+      static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconResource), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.lpszClassName = kClassName;

@@ -17,8 +17,18 @@ TEST(PixelScale, ScaleIsTheWholeNumberPartOfDpiOver96) {
     int dpi, scale;
   };
   // 100 %, 125 %, 150 %, 175 % stay 1x; 200 % to 299 % give 2x; no DPI gives less than 1x.
-  for (const Case c : {Case{0, 1}, {72, 1}, {96, 1}, {120, 1}, {144, 1}, {168, 1}, {191, 1}, {192, 2}, {240, 2},
-                       {287, 2}, {288, 3}, {384, 4}})
+  for (const Case c : {Case{0, 1},
+                       {72, 1},
+                       {96, 1},
+                       {120, 1},
+                       {144, 1},
+                       {168, 1},
+                       {191, 1},
+                       {192, 2},
+                       {240, 2},
+                       {287, 2},
+                       {288, 3},
+                       {384, 4}})
     EXPECT_EQ(ScaleOfDpi(c.dpi), c.scale) << c.dpi << " DPI";
 }
 

@@ -1,11 +1,12 @@
 // PNG files as the driver writes them on every build: read back by an independent decoder
 // (stb_image) they give the very pixels written; the image data is compressed, not stored;
 // the same pixels always give the same bytes.
-#include "app/icon.h"
-#include "platform/headless/headless.h"
 #include "platform/headless/png_file.h"
 
 #include <gtest/gtest.h>
+
+#include "app/icon.h"
+#include "platform/headless/headless.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -55,7 +56,8 @@ std::vector<Picture> Pictures() {
   // Every byte value in every channel, rows that differ: nothing for the filters to guess.
   Picture mixed{"mixed", 301, 97, std::vector<std::uint32_t>(301 * 97)};
   for (std::size_t i = 0; i < mixed.pixels.size(); ++i)
-    mixed.pixels[i] = static_cast<std::uint32_t>((i * 2654435761u) & 0xFFFFFFu) ^ static_cast<std::uint32_t>(i / 301);
+    mixed.pixels[i] =
+        static_cast<std::uint32_t>((i * 2654435761u) & 0xFFFFFFu) ^ static_cast<std::uint32_t>(i / 301);
   all.push_back(mixed);
   Picture one{"one pixel", 1, 1, {0x123456}};
   all.push_back(one);
@@ -77,7 +79,8 @@ TEST(PngFile, ReadBackGivesThePixelsWritten) {
     EXPECT_EQ(channels, 3) << p.name << ": RGB, no alpha";
     int differ = 0;
     for (std::size_t i = 0; i < p.pixels.size(); ++i) {
-      const std::uint32_t back = (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+      const std::uint32_t back =
+          (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
       differ += back != p.pixels[i];
     }
     EXPECT_EQ(differ, 0) << p.name << ": pixels that read back otherwise";
@@ -89,7 +92,8 @@ TEST(PngFile, ReadBackGivesThePixelsWritten) {
 TEST(PngFile, ImageDataIsCompressedAndTheBytesDependOnlyOnThePixels) {
   std::vector<std::uint32_t> icon(256 * 256);
   DrawOrbivaneIcon(icon.data(), 256);
-  const std::string a = ::testing::TempDir() + "orbivane_png_a.png", b = ::testing::TempDir() + "orbivane_png_b.png";
+  const std::string a = ::testing::TempDir() + "orbivane_png_a.png",
+                    b = ::testing::TempDir() + "orbivane_png_b.png";
   std::string error;
   ASSERT_TRUE(WriteImage({icon.data(), 256, 256}, a, error)) << error;
   ASSERT_TRUE(WriteImage({icon.data(), 256, 256}, b, error)) << error;
