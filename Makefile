@@ -2,11 +2,11 @@
 # install whatever is missing from Debian's packages (with sudo when not root).
 
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev \
-            libpng-dev fonts-wine fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev \
-            locales xvfb xdotool x11-apps x11-utils procps imagemagick openbox
+            fonts-wine fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev \
+            locales xvfb xdotool x11-apps x11-utils procps imagemagick openbox libstb-dev
 # The Windows programs: cross-built with mingw-w64 (posix threads), tested under wine;
 # Xvfb and the X tools for their real-window test come with PACKAGES.
-WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine icoutils zip unzip
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= 2
 # Warnings are errors on CI only.
@@ -97,3 +97,19 @@ PACKAGES += sway grim jq x11-xserver-utils libwayland-dev libegl-mesa0 libgl1-me
 # Start-up time and the cost of one picture per way of presenting, on X11 and Wayland.
 bench-desktop: build
 	bash bench/desktop.sh build/release/orbivane-replay build/release/orbivane
+
+# The Windows release: build/windows/orbivane-<version>-windows-x86_64.zip, the same bytes
+# from the same tree. Its tests: the programs' resources (icon, version, manifest), the
+# zip's contents and a second build of it, then the programs from the zip under wine at
+# 100 % and 200 %.
+.PHONY: windows-zip test-windows-zip
+windows-zip: deps-windows build/windows/build.ninja
+	cmake --build --preset windows -j $(JOBS) --target orbivane-zip
+
+test-windows-zip: build windows-zip
+	@bash tests/e2e-windows/resources.sh build/windows build/release/orbivane-icongen; \
+	  status=$$?; [ $$status = 0 ] || [ $$status = 77 ]
+	@bash tests/e2e-windows/release_zip.sh build/windows build/release/orbivane-replay build/release/orbivane-icongen; \
+	  status=$$?; [ $$status = 0 ] || [ $$status = 77 ]
+
+test: test-windows-zip

@@ -1,15 +1,11 @@
 #include "platform/headless/headless.h"
 
-#include "platform/headless/png_writer.h"
-
-#if ORBIVANE_HAVE_LIBPNG
-#include <png.h>
-#endif
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "platform/headless/png_file.h"
 
 namespace {
 TShiftFlag FlagOf(TMouseButton b) { return b == mbLeft ? ssLeft : b == mbRight ? ssRight : ssMiddle; }
@@ -88,35 +84,6 @@ struct FileCloser {
 
 }  // namespace
 
-#if ORBIVANE_HAVE_LIBPNG
-namespace {
-
-// libpng reports its errors by longjmp, so nothing here has a destructor to skip.
-bool WriteLibpng(std::FILE* f, int width, int height, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-}  // namespace
-#endif
-
 bool WriteImage(const TSurface& s, const std::string& path, std::string& error) {
   std::vector<unsigned char> rgb(static_cast<std::size_t>(s.Width) * static_cast<std::size_t>(s.Height) * 3);
   for (int i = 0; i < s.Width * s.Height; ++i) {
@@ -131,19 +98,10 @@ bool WriteImage(const TSurface& s, const std::string& path, std::string& error) 
     return false;
   }
   if (EndsWith(path, ".png")) {
-#if ORBIVANE_HAVE_LIBPNG
-    std::vector<png_bytep> rows(static_cast<std::size_t>(s.Height));
-    for (int y = 0; y < s.Height; ++y) rows[static_cast<std::size_t>(y)] = rgb.data() + 3 * y * s.Width;
-    if (!WriteLibpng(f.get(), s.Width, s.Height, rows.data())) {
-      error = "cannot write " + path;
-      return false;
-    }
-#else
-    if (!WriteStoredPng(f.get(), s.Width, s.Height, rgb.data())) {
+    if (!WritePngFile(f.get(), s.Width, s.Height, rgb.data())) {
       error = "cannot write " + path + ": " + std::strerror(errno);
       return false;
     }
-#endif
   } else {
     std::fprintf(f.get(), "P6\n%d %d\n255\n", s.Width, s.Height);
     std::fwrite(rgb.data(), 1, rgb.size(), f.get());

@@ -9,10 +9,11 @@
 // Creates the form and its window from the form's settings (outer size and position,
 // frame included); the creation handler runs while the window stands hidden at its
 // place. Then shows it and runs the message loop until the window is closed, and returns
-// the exit status: 0, or 1 when the window cannot be made.
-int RunWin32Application(TFormFactory createForm, const TIcon& icon);
+// the exit status: 0, or 1 when the window cannot be made. The window's icons come from
+// the program's icon resource of that id, at the sizes the system asks for.
+int RunWin32Application(TFormFactory createForm, int iconResource);
 
 template <class TMainForm>
-int RunWin32Application(const TIcon& icon) {
-  return RunWin32Application(CreateMainForm<TMainForm>, icon);
+int RunWin32Application(int iconResource) {
+  return RunWin32Application(CreateMainForm<TMainForm>, iconResource);
 }

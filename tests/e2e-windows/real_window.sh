@@ -6,9 +6,9 @@
 #    left press and a change of size (a full repaint), each time the client area compared
 #    pixel for pixel with what the Linux driver shows for the same events; then Alt+F4
 #    ends the program with status 0.
-# 2. orbivane-replay.exe under wine: the same commands give the same PNG, PPM and state
-#    lines as the Linux driver, also with German regional settings (decimal comma), and a
-#    malformed line stops it with status 2.
+# 2. orbivane-replay.exe under wine: the same commands give the same PNG (pixels and
+#    bytes), PPM and state lines as the Linux driver, also with German regional settings
+#    (decimal comma), and a malformed line stops it with status 2.
 # Exit status 77 (skipped) when wine, Xvfb or the X tools are missing.
 set -uo pipefail
 
@@ -147,6 +147,8 @@ if [ -n "$REPLAY_EXE" ]; then
   for shot in 1-move 2-right 3-drag 4-left 5-paint; do
     differ=$(compare -metric AE "$TMP/$shot.png" "$TMP/exe/$shot.png" null: 2>&1)
     [ "$differ" = 0 ] || fail "orbivane-replay.exe $shot.png: $differ"
+    # One PNG writer on both builds: the files are the same to the byte.
+    cmp -s "$TMP/$shot.png" "$TMP/exe/$shot.png" || fail "orbivane-replay.exe $shot.png: not the Linux driver's bytes"
   done
   printf 'down 250 200 right\njulia j.ppm\n' | (cd "$TMP" && "$REPLAY")
   printf 'down 250 200 right\njulia j.ppm\n' | (cd "$TMP/exe" && wine "$REPLAY_EXE")

@@ -36,7 +36,7 @@ field() { dpkg-deb -f "$DEB" "$1"; }
 depends=$(field Depends)
 # The window font or its fallback, and the library packages of the programs' shared libraries.
 grep -Eq '(^|, )fonts-wine \| fonts-liberation2(,|$)' <<<"$depends" || fail "Depends lacks the font: $depends"
-for lib in libsdl2-2.0-0 libfreetype6 libfontconfig1 libpng16-16 libstdc++6 libc6; do
+for lib in libsdl2-2.0-0 libfreetype6 libfontconfig1 libstdc++6 libc6; do
   [[ ", $depends" == *", $lib (>= "* ]] || fail "Depends lacks $lib: $depends"
 done
 [ "$(field Description | wc -l)" -ge 5 ] || fail "the description has no extended part"
