@@ -78,3 +78,38 @@ bench: build
 
 clean:
 	rm -rf build
+
+# ---- The builds' cross-check and the soak runs ------------------------------------------
+# make crosscheck: orbivane-sweep --digest of the release, debug, clang and Windows builds
+# over the whole sensitive area in every mode (193,347 pictures a build; about two hours on
+# two cores), the four outputs compared line for line (tools/crosscheck.sh); make test runs
+# the same over every 7th column and row. Only orbivane-sweep is built in each tree.
+CHECK_PACKAGES := clang xrestop
+SWEEPS := build/release/orbivane-sweep build/debug/orbivane-sweep build/clang/orbivane-sweep \
+          build/windows/orbivane-sweep.exe
+
+.PHONY: deps-check crosscheck-builds crosscheck test-crosscheck
+
+deps-check: deps-windows
+	$(call install-missing,$(CHECK_PACKAGES))
+
+build/debug/build.ninja:
+	cmake --preset debug -DORBIVANE_WERROR=$(WERROR)
+
+build/clang/build.ninja:
+	cmake --preset clang -DORBIVANE_WERROR=$(WERROR)
+
+crosscheck-builds: deps-check build/release/build.ninja build/debug/build.ninja build/clang/build.ninja \
+                   build/windows/build.ninja
+	cmake --build --preset release -j $(JOBS) --target orbivane-sweep
+	cmake --build --preset debug -j $(JOBS) --target orbivane-sweep
+	cmake --build --preset clang -j $(JOBS) --target orbivane-sweep
+	cmake --build --preset windows -j $(JOBS) --target orbivane-sweep
+
+crosscheck: crosscheck-builds
+	JOBS=$(JOBS) bash tools/crosscheck.sh 1 build/crosscheck $(SWEEPS)
+
+test-crosscheck: crosscheck-builds
+	JOBS=$(JOBS) bash tools/crosscheck.sh 7 build/crosscheck-7 $(SWEEPS)
+
+test: test-crosscheck
