@@ -5,3 +5,10 @@
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options(-Wno-sign-conversion)
 endif()
+
+# The soak run's counter of the Windows program's GDI and USER objects, run beside it in
+# the same wine prefix (tests/soak/soak.sh).
+if(WIN32 AND ORBIVANE_TESTS)
+  add_executable(orbivane-guiresources tests/soak/gui_resources.cpp)
+  target_link_libraries(orbivane-guiresources PRIVATE user32)
+endif()
