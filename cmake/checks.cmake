@@ -1,9 +1,12 @@
-# The builds' cross-check and the soak runs (make crosscheck, make soak).
+# The builds' cross-check and the soak runs (make crosscheck, make soak): their helpers
+# and the test of the digests they compare.
 
-# clang's -Wconversion also warns of changes of signedness, which g++'s does not do in
-# C++; the clang build of the cross-check keeps to the warnings of the g++ builds.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_compile_options(-Wno-sign-conversion)
+if(ORBIVANE_TESTS AND NOT WIN32)
+  # orbivane-sweep --digest gives, line for line, the digests that the driver gives for
+  # the same pointer moves.
+  add_test(NAME tools.sweep_digest
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/sweep_digest_test.sh
+                   $<TARGET_FILE:orbivane-sweep> $<TARGET_FILE:orbivane-replay>)
 endif()
 
 # The soak run's counter of the Windows program's GDI and USER objects, run beside it in

@@ -66,19 +66,23 @@ NAME=$([ "$WINE_MODE" = 1 ] && echo "orbivane.exe under wine" || echo "orbivane"
 # ---- samples -------------------------------------------------------------------------
 
 XRES_FIELDS="windows GCs fonts pixmaps pictures cursors unknowns"
-# One sample: "rss KB <field> N ... xbytes B [gdi G user U]" of the program's process.
+# One sample of the program's process, in pairs of a name and a value: "rss KB private KB
+# shm KB" (resident memory, that part of it which is not shared memory, shared memory), the
+# X resources by kind and "xbytes" (their bytes), and for the Windows program "gdi G user U
+# by HOW".
 take_sample() {
   local rss x gui=""
   process_ended "$APP_PID" && fail "$NAME ended during the soak"
   rss=$(awk '$1 == "VmRSS:" { r = $2 } $1 == "RssShmem:" { s = $2 } END { if (r == "") exit 1; print r, "private", r - s, "shm", s }' \
     "/proc/$APP_PID/status") || fail "cannot read the resident memory"
   x=$(xrestop -b -m 1 2>/dev/null | awk -v pid="$APP_PID" -v fields="$XRES_FIELDS" '
+    # Every connection of the process counts (wine opens one per thread that uses X).
     /^[0-9]+ - / && $0 ~ ("PID: *" pid " ") { on = 1; next }
     /^[0-9]+ - / { on = 0 }  # xrestop pads the id: "( PID: 3188 )"
     on {
       split($0, kv, ":"); key = kv[1]; gsub(/^[ \t]+|[ \t]+$/, "", key)
       value = kv[2]; gsub(/[ \t~]/, "", value)
-      if (key == "total bytes") bytes = value; else v[key] = value
+      if (key == "total bytes") bytes += value; else v[key] += value
     }
     END {
       n = split(fields, f, " ")
@@ -89,8 +93,7 @@ take_sample() {
     local line
     line=$(wine "$GUIRES" orbivane.exe 2>/dev/null | tr -d '\r') || fail "orbivane-guiresources.exe failed"
     set -- $line
-    gui=" gdi $4 user $6"
-    GUI_HOW=$8
+    gui=" gdi $4 user $6 by $8"
   fi
   echo "rss $rss $x$gui"
 }
@@ -251,7 +254,7 @@ for s in "${SAMPLES[@]:2}"; do
   fi
 done
 echo "bounds held from $SAMPLE_SECONDS s on: resident memory less shared within +$RSS_BOUND_KB kB, shared under $SHM_BOUND_KB kB, X resources +$XRES_BOUND" \
-  "(+$XBYTES_BOUND bytes)$([ -n "$GUIRES" ] && echo ", GDI objects +$GDI_BOUND, windows +$USER_BOUND (counted by ${GUI_HOW:-?})")"
+  "(+$XBYTES_BOUND bytes)$([ -n "$GUIRES" ] && echo ", GDI objects +$GDI_BOUND, windows +$USER_BOUND (counted by $(field by "$base"))")"
 
 # The last state: buttons up, the window restored at its first size, then as the driver.
 run_xdotool mouseup 1 mouseup 2 mouseup 3
