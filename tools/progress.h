@@ -30,6 +30,14 @@ class TProgress {
     Print(now, false);
   }
 
+  // Before other output to the terminal: the refreshed line is wiped (and shown again
+  // at the next step).
+  void Clear() {
+    if (!tty_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+  }
+
   // The last line: the whole run's count, rate and time.
   void Finish() { Print(Clock::now(), true); }
 

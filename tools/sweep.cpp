@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
         const int flags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
         if (flags) {
           ++faults;
+          progress.Clear();
           std::printf("%s: fault%s%s%s at window point (%d, %d), c = %.17g %+.17gi\n", m.name,
                       flags & FE_INVALID ? " invalid" : "", flags & FE_DIVBYZERO ? " divide-by-zero" : "",
                       flags & FE_OVERFLOW ? " overflow" : "", X, Y, Parameter.Re, Parameter.Im);
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
           DrawJuliaEscapePlain();
           if (!std::equal(fast.begin(), fast.end(), work.Pixels)) {
             ++mismatches;
+            progress.Clear();
             std::printf("jmEscape: the fast picture differs from the plain loop at (%d, %d)\n", X, Y);
           }
         }
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
       }
     if (digest) continue;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    progress.Clear();
     std::printf("%-9s %6ld pictures, %ld with a fault, %ld unlike the plain loop, %.1f s\n", m.name, done,
                 faults, mismatches, s);
     std::fflush(stdout);
