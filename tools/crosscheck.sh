@@ -77,7 +77,7 @@ show_progress() {
   else echo "$line" >&2; fi
 }
 
-echo "cross-check of ${NAMES[*]}: $EXPECTED pictures each (every ${STEP}. column and row, modes i, e, r)"
+echo "cross-check of ${NAMES[*]}: $EXPECTED pictures each (columns and rows at step $STEP, modes i, e, r)"
 T0=$(date +%s)
 declare -a RUNNING=() START=() SECONDS_=() STATUS=()
 next=0 last_shown=0
@@ -114,7 +114,7 @@ done
 FAILED=0
 REF=$OUT/${NAMES[0]}.digests
 {
-  echo "cross-check, every ${STEP}. column and row: $EXPECTED pictures a build"
+  echo "cross-check, columns and rows at step $STEP: $EXPECTED pictures a build"
   for i in "${!NAMES[@]}"; do
     name=${NAMES[i]} file=$OUT/${NAMES[i]}.digests
     lines=$(wc -l <"$file")
