@@ -24,10 +24,13 @@ SEED=${SOAK_SEED:-20261216}
 RSS_BOUND_KB=1024    # resident memory less shared memory: one framebuffer of 708 x 487 is 1347 kB
 SHM_BOUND_KB=2560    # shared memory (the X server's image of the window, MIT-SHM): the largest
                      # window, 900 x 600 at 4 bytes a pixel, is 2110 kB
-XRES_BOUND=0         # X resources (windows, GCs, fonts, pixmaps, cursors, others): none more
+# A sample may fall inside a paint or a resize, which holds an object or two for a moment
+# (a device context, a region, the next window image); a leak of one a picture or one a
+# resize would exceed these bounds thousands of times over in ten minutes.
+XRES_BOUND=2         # X resources of each kind (windows, GCs, fonts, pixmaps, cursors, others)
 XBYTES_BOUND=4096    # the bytes xrestop puts on them
-GDI_BOUND=0          # GDI objects of the Windows program: none more
-USER_BOUND=0         # its windows (USER objects)
+GDI_BOUND=2          # GDI objects of the Windows program
+USER_BOUND=1         # its windows (USER objects)
 
 for tool in xrestop:xrestop; do
   command -v "${tool%%:*}" >/dev/null || { echo "SKIP: ${tool%%:*} is missing (Debian package ${tool#*:})"; exit 77; }
