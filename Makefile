@@ -113,3 +113,59 @@ test-windows-zip: build windows-zip
 	  status=$$?; [ $$status = 0 ] || [ $$status = 77 ]
 
 test: test-windows-zip
+
+# ---- The builds' cross-check and the soak runs ------------------------------------------
+# make crosscheck: orbivane-sweep --digest of the release, debug, clang and Windows builds
+# over the whole sensitive area in every mode (193,347 pictures a build; about two hours on
+# two cores), the four outputs compared line for line (tools/crosscheck.sh); make test runs
+# the same over every 7th column and row. Only orbivane-sweep is built in each tree.
+CHECK_PACKAGES := clang xrestop
+SWEEPS := build/release/orbivane-sweep build/debug/orbivane-sweep build/clang/orbivane-sweep \
+          build/windows/orbivane-sweep.exe
+
+.PHONY: deps-check crosscheck-builds crosscheck test-crosscheck soak-builds soak test-soak
+
+deps-check: deps-windows
+	$(call install-missing,$(CHECK_PACKAGES))
+
+build/debug/build.ninja:
+	cmake --preset debug -DORBIVANE_WERROR=$(WERROR)
+
+build/clang/build.ninja:
+	cmake --preset clang -DORBIVANE_WERROR=$(WERROR)
+
+crosscheck-builds: deps-check build/release/build.ninja build/debug/build.ninja build/clang/build.ninja \
+                   build/windows/build.ninja
+	cmake --build --preset release -j $(JOBS) --target orbivane-sweep
+	cmake --build --preset debug -j $(JOBS) --target orbivane-sweep
+	cmake --build --preset clang -j $(JOBS) --target orbivane-sweep
+	cmake --build --preset windows -j $(JOBS) --target orbivane-sweep
+
+crosscheck: crosscheck-builds
+	JOBS=$(JOBS) bash tools/crosscheck.sh 1 build/crosscheck $(SWEEPS)
+
+test-crosscheck: crosscheck-builds
+	JOBS=$(JOBS) bash tools/crosscheck.sh 7 build/crosscheck-7 $(SWEEPS)
+
+test: test-crosscheck
+
+# make soak: tests/soak/soak.sh, ten minutes of random input to the real window under Xvfb
+# and openbox, then ten to orbivane.exe under wine, each sampled once a minute (resident
+# memory, X resources, for the Windows program its GDI and USER objects); make test runs
+# thirty seconds of each, sampled every five seconds. Status 77 is a skip, as in test-windows.
+SOAK_X11 := build/release/orbivane-replay build/release/orbivane
+SOAK_WINE := build/release/orbivane-replay build/windows/orbivane.exe build/windows/orbivane-guiresources.exe
+
+soak-builds: deps-check build/release/build.ninja build/windows/build.ninja
+	cmake --build --preset release -j $(JOBS) --target orbivane orbivane-replay orbivane-x11probe
+	cmake --build --preset windows -j $(JOBS) --target orbivane orbivane-guiresources
+
+soak: soak-builds
+	@bash tests/soak/soak.sh 600 60 $(SOAK_X11); s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@bash tests/soak/soak.sh 600 60 $(SOAK_WINE); s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test-soak: soak-builds
+	@bash tests/soak/soak.sh 30 5 $(SOAK_X11); s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@bash tests/soak/soak.sh 30 5 $(SOAK_WINE); s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test: test-soak

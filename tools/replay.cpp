@@ -2,6 +2,7 @@
 // standard input one a line (see README). A malformed line stops the driver with a
 // message naming the line and exit status 2; a file that cannot be written, status 1.
 #include "app/form1.h"
+#include "platform/headless/digest.h"
 #include "platform/headless/headless.h"
 #include "render/state.h"
 
@@ -109,11 +110,14 @@ int main() {
         point(x, y);
         if (w[3] != "up" && w[3] != "down") throw Fault{"wheel turns 'up' or 'down'"};
         window.Wheel(x, y, w[3] == "up");
-      } else if (cmd == "paint" || cmd == "close" || cmd == "state") {
+      } else if (cmd == "paint" || cmd == "close" || cmd == "state" || cmd == "digest") {
         need(1, 1);
         if (cmd == "paint") window.Paint();
         else if (cmd == "close") window.Close();
-        else {
+        else if (cmd == "digest") {
+          std::printf("%016llx\n", static_cast<unsigned long long>(SurfaceDigest(window.Client())));
+          std::fflush(stdout);
+        } else {
           const TPoint p = window.Pointer();
           const char* cursor = window.ShownCursor() == crCross ? "crCross" : "crDefault";
           std::printf("mode=%s c=%s %s cursor=%s pointer=%d,%d\n", ModeName(JuliaMode),

@@ -1,15 +1,26 @@
 // orbivane-sweep: every window point of the sensitive area (279 x 231 = 64,449 parameters)
 // in each of the three modes, with the floating-point flags of invalid operation,
 // division by zero and overflow checked after every picture. Prints one line per mode
-// and exits 1 if any picture raised a flag. In escape mode every picture is also compared
-// with the plain one-point-at-a-time loop. `orbivane-sweep [STEP [MODES]]` visits every
+// and exits 1 if any picture raised a flag or differs from its plain yardstick: in escape
+// mode every picture is also compared with the plain one-point-at-a-time loop, in rays mode
+// with that loop and the rays walked one by one. `orbivane-sweep [STEP [MODES]]` visits every
 // STEP-th column and row only, and only the modes named in MODES (letters i, e, r).
+//
+// `orbivane-sweep --digest [STEP [MODES]]` prints instead one line a picture, in the same
+// order (modes i, e, r; X outer, Y inner): "X Y MODE DIGEST", the digest (16 hex digits,
+// platform/headless/digest.h) being that of the whole client framebuffer after the
+// picture. Each picture is made as a drag makes it, through the window: a pointer move to
+// (X, Y) with the mode's button held, so the frames and both read-outs are in it too, and
+// the inverse pictures draw on from the generator's state that the one before left. Equal
+// outputs of two builds mean equal pictures. Progress goes to standard error.
 #include "app/form1.h"
 #include "app/modes.h"
+#include "platform/headless/digest.h"
 #include "platform/headless/headless.h"
 #include "render/escape.h"
 #include "render/ray_layer.h"
 #include "render/state.h"
+#include "tools/progress.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -19,39 +30,69 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+struct Mode {
+  const char* name;
+  char letter;
+  void (*run)();
+  TShiftFlag button;  // the button whose drag draws this mode
+  double cost;        // a picture's time, roughly, relative to an inverse one:
+  double checkCost;   // in the digest run and in the checking one
+};
+const Mode kModes[] = {{"jmInverse", 'i', RunInverseMode, ssLeft, 1, 1},
+                       {"jmEscape", 'e', RunEscapeMode, ssRight, 4, 9},
+                       {"jmRays", 'r', RunRaysMode, ssMiddle, 12, 10}};
+
+constexpr int kLeft = 61, kRight = 339, kTop = 125, kBottom = 355;  // the sensitive area
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  const int step = argc > 1 ? std::atoi(argv[1]) : 1;
-  const char* which = argc > 2 ? argv[2] : "ier";
+  const bool digest = argc > 1 && std::strcmp(argv[1], "--digest") == 0;
+  const int first = digest ? 2 : 1;
+  const int step = argc > first ? std::atoi(argv[first]) : 1;
+  const char* which = argc > first + 1 ? argv[first + 1] : "ier";
   if (step < 1) {
-    std::fprintf(stderr, "usage: orbivane-sweep [STEP >= 1 [MODES of i, e, r]]\n");
+    std::fprintf(stderr, "usage: orbivane-sweep [--digest] [STEP >= 1 [MODES of i, e, r]]\n");
     return 2;
   }
   TForm1 form;
   THeadlessWindow window(form);
   window.Start();
-  struct Mode {
-    const char* name;
-    char letter;
-    void (*run)();
-  };
-  const Mode modes[] = {
-      {"jmInverse", 'i', RunInverseMode}, {"jmEscape", 'e', RunEscapeMode}, {"jmRays", 'r', RunRaysMode}};
   const TSurface& work = WorkBitmap->Canvas.Surface();
   std::vector<std::uint32_t> fast(static_cast<std::size_t>(work.Width * work.Height));
+
+  const long points = static_cast<long>((kRight - kLeft) / step + 1) * ((kBottom - kTop) / step + 1);
+  long pictures = 0;
+  double work_total = 0;
+  for (const Mode& m : kModes)
+    if (std::strchr(which, m.letter))
+      pictures += points, work_total += static_cast<double>(points) * (digest ? m.cost : m.checkCost);
+  TProgress progress("pictures", pictures, work_total);
+
   int faultyModes = 0;
-  for (const Mode& m : modes) {
+  for (const Mode& m : kModes) {
     if (!std::strchr(which, m.letter)) continue;
     const auto t0 = std::chrono::steady_clock::now();
-    long pictures = 0, faults = 0, mismatches = 0;
-    for (int X = 61; X <= 339; X += step)
-      for (int Y = 125; Y <= 355; Y += step) {
+    long done = 0, faults = 0, mismatches = 0;
+    for (int X = kLeft; X <= kRight; X += step)
+      for (int Y = kTop; Y <= kBottom; Y += step) {
+        ++done;
+        if (digest) {
+          window.Move(X, Y, TShiftState{} | m.button);
+          std::printf("%d %d %c %016llx\n", X, Y, m.letter,
+                      static_cast<unsigned long long>(SurfaceDigest(window.Client())));
+          progress.Step(m.cost);
+          continue;
+        }
         SetParameterFromMouse(X, Y);
         std::feclearexcept(FE_ALL_EXCEPT);
         m.run();
         const int flags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-        ++pictures;
         if (flags) {
           ++faults;
+          progress.Clear();
           std::printf("%s: fault%s%s%s at window point (%d, %d), c = %.17g %+.17gi\n", m.name,
                       flags & FE_INVALID ? " invalid" : "", flags & FE_DIVBYZERO ? " divide-by-zero" : "",
                       flags & FE_OVERFLOW ? " overflow" : "", X, Y, Parameter.Re, Parameter.Im);
@@ -61,6 +102,7 @@ int main(int argc, char** argv) {
           DrawJuliaEscapePlain();
           if (!std::equal(fast.begin(), fast.end(), work.Pixels)) {
             ++mismatches;
+            progress.Clear();
             std::printf("jmEscape: the fast picture differs from the plain loop at (%d, %d)\n", X, Y);
           }
         }
@@ -70,16 +112,21 @@ int main(int argc, char** argv) {
           DrawExternalRaysPlain();
           if (!std::equal(fast.begin(), fast.end(), work.Pixels)) {
             ++mismatches;
+            progress.Clear();
             std::printf("jmRays: the fast picture differs from the plain one at (%d, %d)\n", X, Y);
           }
         }
+        progress.Step(m.checkCost);
       }
+    if (digest) continue;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%-9s %6ld pictures, %ld with a fault, %ld unlike the plain loop, %.1f s\n", m.name, pictures,
+    progress.Clear();
+    std::printf("%-9s %6ld pictures, %ld with a fault, %ld unlike the plain one, %.1f s\n", m.name, done,
                 faults, mismatches, s);
     std::fflush(stdout);
     faultyModes += faults != 0 || mismatches != 0;
   }
+  progress.Finish();
   window.Close();
   return faultyModes ? 1 : 0;
 }

@@ -1,6 +1,8 @@
 // The headless driver as a program: its commands, its state line and its faults.
 #include "support.h"
 
+#include "platform/headless/digest.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +64,7 @@ TEST_F(ReplayTest, MalformedLinesStopWithTheirNumber) {
       {"jump 1 2", "unknown command"},   {"move 1", "takes"},          {"move 1 2 left left", "twice"},
       {"down 1 2 centre", "unknown button"}, {"move 1.5 2", "integers"}, {"wheel 1 2 sideways", "wheel"},
       {"move 99999999999 2", "integers"}, {"shot", "takes"},           {"paint now", "takes"},
-      {"shot picture.jpg", ".png or .ppm"}, {"julia picture", ".png or .ppm"},
+      {"shot picture.jpg", ".png or .ppm"}, {"julia picture", ".png or .ppm"}, {"digest now", "takes"},
   };
   for (const Case& c : cases) {
     const Outcome r = Replay(std::string("state\n# comment\n") + c.line + "\nstate\n");
@@ -91,6 +93,27 @@ TEST_F(ReplayTest, ShotsAreThePicturesOfTheWindowAndOfWorkBitmap) {
   EXPECT_EQ(j.rfind("P6\n281 233\n255\n", 0), 0u);
   EXPECT_EQ(Slurp(dir + "/a.png").substr(1, 3), "PNG");
   EXPECT_EQ(Slurp(dir + "/b.ppm"), a) << "nothing is drawn after close";
+}
+
+// "digest" prints the digest of the client area as it stands: that of the shot's pixels.
+TEST_F(ReplayTest, DigestIsThatOfTheClientArea) {
+  const Outcome r = Replay("digest\nmove 250 200 middle\nshot " + dir + "/a.ppm\ndigest\nclose\ndigest\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string ppm = Slurp(dir + "/a.ppm");
+  const std::size_t header = std::string("P6\n708 487\n255\n").size();
+  ASSERT_EQ(ppm.size(), header + 708 * 487 * 3);
+  std::vector<std::uint32_t> pixels(708 * 487);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(ppm[k])); };
+    pixels[i] = byte(header + 3 * i) << 16 | byte(header + 3 * i + 1) << 8 | byte(header + 3 * i + 2);
+  }
+  char shot[32];
+  std::snprintf(shot, sizeof shot, "%016llx\n",
+                static_cast<unsigned long long>(SurfaceDigest({pixels.data(), 708, 487})));
+  ASSERT_EQ(r.out.size(), 3 * 17u) << r.out;
+  EXPECT_NE(r.out.substr(0, 17), shot) << "the start-up picture is another";
+  EXPECT_EQ(r.out.substr(17, 17), shot);
+  EXPECT_EQ(r.out.substr(34, 17), shot) << "nothing is drawn after close";
 }
 
 TEST_F(ReplayTest, CommaLocaleGivesACommaReadout) {

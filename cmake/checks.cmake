@@ -1,0 +1,17 @@
+# The builds' cross-check and the soak runs (make crosscheck, make soak): their helpers
+# and the test of the digests they compare.
+
+if(ORBIVANE_TESTS AND NOT WIN32)
+  # orbivane-sweep --digest gives, line for line, the digests that the driver gives for
+  # the same pointer moves.
+  add_test(NAME tools.sweep_digest
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/sweep_digest_test.sh
+                   $<TARGET_FILE:orbivane-sweep> $<TARGET_FILE:orbivane-replay>)
+endif()
+
+# The soak run's counter of the Windows program's GDI and USER objects, run beside it in
+# the same wine prefix (tests/soak/soak.sh).
+if(WIN32 AND ORBIVANE_TESTS)
+  add_executable(orbivane-guiresources tests/soak/gui_resources.cpp)
+  target_link_libraries(orbivane-guiresources PRIVATE user32)
+endif()
