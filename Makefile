@@ -116,9 +116,10 @@ test: test-windows-zip
 
 # ---- The builds' cross-check and the soak runs ------------------------------------------
 # make crosscheck: orbivane-sweep --digest of the release, debug, clang and Windows builds
-# over the whole sensitive area in every mode (193,347 pictures a build; about two hours on
-# two cores), the four outputs compared line for line (tools/crosscheck.sh); make test runs
-# the same over every 7th column and row. Only orbivane-sweep is built in each tree.
+# over the whole sensitive area in every mode (193,347 pictures a build; about half an hour
+# on two quiet cores, well over an hour on busy ones), the four outputs compared line for
+# line (tools/crosscheck.sh); make test runs the same over every 7th column and row. Only
+# orbivane-sweep is built in each tree.
 CHECK_PACKAGES := clang xrestop
 SWEEPS := build/release/orbivane-sweep build/debug/orbivane-sweep build/clang/orbivane-sweep \
           build/windows/orbivane-sweep.exe
