@@ -201,7 +201,12 @@ show_progress() {  # ELAPSED
 
 # The fixed last state, as the driver makes it from a fresh start: a right press at
 # (230, 210), a repaint of the whole client, the pointer at (300, 260).
-add_step "last state" ":" $'down 230 210 right\nup 230 210 right\npaint\nmove 300 260'
+# Each of the three is awaited before the next input: on a busy machine the window may
+# otherwise take the repaint before the press's pointer move or after the last one, and
+# the repaint blanks the pointer's read-out.
+add_step "last state, pressed" ":" $'move 230 210\ndown 230 210 right\nup 230 210 right'
+add_step "last state, repainted" ":" "paint"
+add_step "last state" ":" "move 300 260"
 
 start_xvfb
 start_openbox
@@ -264,10 +269,23 @@ run_xdotool mouseup 1 mouseup 2 mouseup 3
 run_xdotool windowactivate --sync "$W"
 run_xdotool windowsize --sync "$W" "$START_CW" "$START_CH"
 CW=$START_CW CH=$START_CH
-run_xdotool mousemove --window "$W" 230 210 click 3
-"$PROBE" cover "$WX" "$WY" "$CW" "$CH" || fail "cannot cover the window"
-run_xdotool mousemove --window "$W" 300 260
+# The press is sent again if the window has not shown it after a few seconds: right after
+# a change of size, openbox may still hold the pointer and take the click itself. A
+# second right press at the same point draws the same picture.
+expected_rgb 0
+for try in 1 2 3; do
+  run_xdotool mousemove --window "$W" 229 210 mousemove --window "$W" 230 210 click 3
+  wait_for 5 shows_expected 0 && break
+  echo "the press at (230, 210) is not shown after 5 s: sent again" >>"$WORK/actions.log"
+done
 expect_picture 0
+# The repaint is forced by a change of size, there and back: wine redraws an uncovered
+# window from its own copy, and so does Xvfb one that was wholly covered.
+run_xdotool windowsize --sync "$W" $((START_CW + 24)) $((START_CH + 24))
+run_xdotool windowsize --sync "$W" "$START_CW" "$START_CH"
+expect_picture 1
+run_xdotool mousemove --window "$W" 300 260
+expect_picture 2
 echo "the last picture equals orbivane-replay's for the same state"
 close_and_expect_exit
 echo "PASS: $NAME, $SOAK_SECONDS s of random input"
