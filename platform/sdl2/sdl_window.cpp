@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,10 +30,6 @@ constexpr char DesktopId[] = "org.orbivane.Orbivane";
 // framebuffer's size draws them exactly, and at 1x the two cost the same within the
 // measurement's noise (bench/sdl/present_bench.cpp).
 constexpr TPresentPath WaylandPath = TPresentPath::Renderer;
-
-// With ORBIVANE_TRACE_STARTUP set, the time from the start of RunSdlApplication (main's
-// first call) to the first picture handed to the window system goes to standard error.
-std::chrono::steady_clock::time_point startTime;
 
 // How the window meets the desktop. X11 gives no high-DPI help to SDL 2: the window is made
 // k times as large in its own pixels and pointer positions are divided back. On Wayland
@@ -209,10 +204,6 @@ void TSdlWindow::Show() {
     pointerPending_ = false;
   }
   Paint();
-  if (std::getenv("ORBIVANE_TRACE_STARTUP")) {
-    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - startTime;
-    std::fprintf(stderr, "orbivane: first picture after %.1f ms\n", ms.count());
-  }
 }
 
 // The settings give the outer size and place, frame included, at 1x; on the screen both
@@ -363,7 +354,6 @@ int CannotOpen(const char* display, const char* why) {
 }  // namespace
 
 int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
-  startTime = std::chrono::steady_clock::now();
   SDL_setenv("SDL_VIDEO_X11_WMCLASS", DesktopId, 1);
   SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", DesktopId, 1);
   SDL_SetHint(SDL_HINT_APP_NAME, "Orbivane");
