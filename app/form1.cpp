@@ -30,7 +30,7 @@ bool InMandelbrotPane(int X, int Y) {
 }
 
 void SetParameterFromMouse(int X, int Y) {
-  Parameter.Re = static_cast<double>(static_cast<Extended>(X - MandelCenterX) / 100 - 0.7L);
+  Parameter.Re = static_cast<double>(static_cast<Extended>(X - MandelCenterX) / 100 - ExtendedConstant(0xb.333333333333333p-4L));
   Parameter.Im = static_cast<double>(static_cast<Extended>(MandelCenterY - Y) / 100);
 }
 

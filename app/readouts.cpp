@@ -12,7 +12,7 @@ namespace {
 // that reach a read-out are hundredths up to tiny rounding errors, so rounding the
 // extended product by 100 gives their exact digits.
 char* AppendDecimal(char* out, double v, const char* separator) {
-  long long h = std::llroundl(static_cast<Extended>(v) * 100);
+  long long h = RoundHalfAway(static_cast<Extended>(v) * 100);
   if (h < 0) {
     *out++ = '-';
     h = -h;
@@ -69,7 +69,7 @@ void ShowJuliaLabel() {
 }
 
 void ShowPointerLabel(int X, int Y) {
-  const TComplex c = {static_cast<double>(static_cast<Extended>(X - MandelCenterX) / 100 - 0.7L),
+  const TComplex c = {static_cast<double>(static_cast<Extended>(X - MandelCenterX) / 100 - ExtendedConstant(0xb.333333333333333p-4L)),
                       static_cast<double>(static_cast<Extended>(MandelCenterY - Y) / 100)};
   char text[32];
   const std::size_t n = FormatReadout(c, text);

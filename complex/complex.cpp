@@ -22,7 +22,7 @@ void ComplexMul(const TComplex& a, const TComplex& b, TComplex& r) {
 
 double ComplexAbs(const TComplex& a) {
   const Extended s = static_cast<Extended>(a.Re) * a.Re + static_cast<Extended>(a.Im) * a.Im;
-  return static_cast<double>(sqrtl(s));
+  return static_cast<double>(ExtendedSqrt(s));
 }
 
 void ComplexSqrt(const TComplex& w, TComplex& r) {
@@ -31,14 +31,14 @@ void ComplexSqrt(const TComplex& w, TComplex& r) {
     r = v;
     return;
   }
-  const Extended m = sqrtl(static_cast<Extended>(v.Re) * v.Re + static_cast<Extended>(v.Im) * v.Im);
+  const Extended m = ExtendedSqrt(static_cast<Extended>(v.Re) * v.Re + static_cast<Extended>(v.Im) * v.Im);
   if (std::fabs(v.Im) >= v.Re) {
     // m - Re w > 0 here: for Re w <= 0 it is at least m/2, otherwise m >= sqrt(2) Re w.
-    const double im = static_cast<double>(sqrtl((m - v.Re) / 2));
+    const double im = static_cast<double>(ExtendedSqrt((m - v.Re) / 2));
     r.Im = im;
     r.Re = static_cast<double>(static_cast<Extended>(v.Im) / (2 * static_cast<Extended>(im)));
   } else {
-    const double re = static_cast<double>(sqrtl((m + v.Re) / 2));
+    const double re = static_cast<double>(ExtendedSqrt((m + v.Re) / 2));
     r.Re = re;
     r.Im = static_cast<double>(static_cast<Extended>(v.Im) / (2 * static_cast<Extended>(re)));
   }

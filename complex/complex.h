@@ -1,14 +1,9 @@
 // Complex numbers of the quadratic family: TComplex and its five operations.
-// Includes nothing of the project. Every intermediate is an Extended (x87 80-bit);
+// Includes extended/ only. Every intermediate is an Extended (x87 80-bit);
 // every part that is stored is rounded to double at that moment.
 #pragma once
 
-#include <limits>
-
-using Extended = long double;
-static_assert(std::numeric_limits<Extended>::digits == 64,
-              "Extended must be the x87 80-bit format (64-bit significand): "
-              "build for x86-64 with g++/clang or mingw-w64");
+#include "extended/extended.h"
 
 struct TComplex {
   double Re;

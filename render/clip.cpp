@@ -14,10 +14,10 @@ std::int32_t Sub(std::int32_t a, std::int32_t b) { return I32(std::int64_t{a} - 
 std::int32_t Mul(std::int32_t a, std::int32_t b) { return I32(std::int64_t{a} * b); }
 
 // n / d formed in extended precision and rounded to the nearest integer, exact halves to
-// the even one (llrintl in the default rounding mode): q(1, 2) = 0, q(3, 2) = 2. The
+// the even one (RoundHalfEven): q(1, 2) = 0, q(3, 2) = 2. The
 // callers guarantee d != 0.
 std::int32_t Quotient(std::int32_t n, std::int32_t d) {
-  return I32(llrintl(static_cast<Extended>(n) / static_cast<Extended>(d)));
+  return I32(RoundHalfEven(static_cast<Extended>(n) / static_cast<Extended>(d)));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace {
 const TComplex ComplexOne = {1.0, 0.0};
 const TComplex ComplexHalf = {0.5, 0.0};
 const TComplex ComplexQuarter = {0.25, 0.0};
+constexpr Extended MinusOneFifth = ExtendedConstant(-0xc.ccccccccccccccdp-6L);  // -0.2, nearest extended
 
 void SetWalkOffsets(const TComplex& z) {
   WalkOffsetX = JuliaOffset(z.Re);
@@ -46,7 +47,7 @@ void RandomSign(const TComplex& z, TComplex& r) {
 
 void BiasedRandomSign(const TComplex& z, TComplex& r) {
   double t = 0.77;
-  if (static_cast<Extended>(Parameter.Re) > -0.2L && Parameter.Im > 0)
+  if (static_cast<Extended>(Parameter.Re) > MinusOneFifth && Parameter.Im > 0)
     t = 1 - 0.77;  // exact: 0x1.d70a3d70a3d7p-3
   if (RandomReal() >= t)
     r = z;
@@ -57,15 +58,15 @@ void BiasedRandomSign(const TComplex& z, TComplex& r) {
 void PrincipalSqrt(const TComplex& w, TComplex& r) {
   const TComplex v = w;
   const double s =
-      static_cast<double>(sqrtl(static_cast<Extended>(v.Re) * v.Re + static_cast<Extended>(v.Im) * v.Im));
+      static_cast<double>(ExtendedSqrt(static_cast<Extended>(v.Re) * v.Re + static_cast<Extended>(v.Im) * v.Im));
   // The rounded modulus is never below |Re w|, so t >= 0.
   const double t = static_cast<double>(static_cast<Extended>(s) + v.Re);
   if (t > 0) {
-    r.Re = static_cast<double>(sqrtl(static_cast<Extended>(t) / 2));
-    r.Im = static_cast<double>(static_cast<Extended>(v.Im) / sqrtl(2 * static_cast<Extended>(t)));
+    r.Re = static_cast<double>(ExtendedSqrt(static_cast<Extended>(t) / 2));
+    r.Im = static_cast<double>(static_cast<Extended>(v.Im) / ExtendedSqrt(2 * static_cast<Extended>(t)));
   } else {  // w is 0 or (numerically) on the negative real axis
     r.Re = 0.0;
-    r.Im = static_cast<double>(sqrtl(static_cast<Extended>(s)));
+    r.Im = static_cast<double>(ExtendedSqrt(static_cast<Extended>(s)));
   }
 }
 
@@ -84,7 +85,7 @@ void StartInverseWalk() {
 void StepInverseWalk(int i) {
   TComplex w;
   ComplexSub(WalkPoint, Parameter, w);
-  if (static_cast<Extended>(Parameter.Re) <= -0.2L)
+  if (static_cast<Extended>(Parameter.Re) <= MinusOneFifth)
     PrincipalSqrt(w, WalkPoint);
   else
     ComplexSqrt(w, WalkPoint);

@@ -9,7 +9,7 @@ void ComputeMandelbrotMap() {
   for (int k = -116; k <= 0; ++k) {
     const double im = static_cast<double>(static_cast<Extended>(k) / 100);
     for (int m = -140; m <= 140; ++m) {
-      const TComplex c = {static_cast<double>(static_cast<Extended>(m) / 100 - 0.7L), im};
+      const TComplex c = {static_cast<double>(static_cast<Extended>(m) / 100 - ExtendedConstant(0xb.333333333333333p-4L)), im};
       TComplex z = c;
       int n = 0;
       for (;;) {

@@ -46,8 +46,7 @@ const TTurns& Turns() {
     TTurns t;
     for (std::int32_t num = 0; num < Rays; ++num) {
       const Extended a = TurnToRadians(num, Rays);
-      t.cos[num] = cosl(a);
-      t.sin[num] = sinl(a);
+      ExtendedSinCos(a, t.sin[num], t.cos[num]);
     }
     return t;
   }();
@@ -93,9 +92,9 @@ inline double Select(bool first, double a, double b) {
   if (wr == 0 && wi == 0) [[unlikely]] {
     root = {wr, wi};
   } else {
-    const Extended m = sqrtl(static_cast<Extended>(wr) * wr + static_cast<Extended>(wi) * wi);
+    const Extended m = ExtendedSqrt(static_cast<Extended>(wr) * wr + static_cast<Extended>(wi) * wi);
     const bool first = std::fabs(wi) >= wr;  // the root's imaginary part from the square root
-    const double h = static_cast<double>(sqrtl((m + NegateIf(first, wr)) / 2));
+    const double h = static_cast<double>(ExtendedSqrt((m + NegateIf(first, wr)) / 2));
     const double q = static_cast<double>(static_cast<Extended>(wi) / (2 * static_cast<Extended>(h)));
     root = {Select(first, q, h), Select(first, h, q)};
   }
@@ -184,13 +183,13 @@ void DrawExternalRays() {
   walk.potential[0] = p;
   int points = 0;
   do {
-    p = static_cast<double>(0.9330329915368074L * p);
+    p = static_cast<double>(ShrinkFactor * p);
     ++points;
     walk.potential[points] = p;
     NextPoints(walk, points, c, turns);
-  } while (!(p <= 0.0001L) && points < MaxPoints);
+  } while (!(p <= LastPotential) && points < MaxPoints);
   // Segments and reports ray by ray, as the plain walk makes them.
-  const Extended threshold = 0.99L * s;
+  const Extended threshold = DrawnFraction * s;
   for (int k = 0; k < Rays; ++k)
     for (int i = 1; i <= points; ++i) {
       if (RayObserver) RayObserver->RayPoint(walk.potential[i], walk.steps[i][k], walk.z[i][k]);

@@ -8,8 +8,8 @@ TRayObserver* RayObserver = nullptr;
 
 namespace {
 
-constexpr Extended Ln2 = 0.6931471805599453094172321214581766L;  // ln 2, nearest extended
-constexpr Extended TwoPi = 6.283185307179586477L;
+constexpr Extended Ln2 = ExtendedConstant(0xb.17217f7d1cf79acp-4L);  // ln 2, nearest extended
+constexpr Extended TwoPi = ExtendedConstant(0xc.90fdaa22168c235p-1L);  // 2 pi, nearest extended
 
 }  // namespace
 
@@ -30,12 +30,14 @@ void ComplexSqrtToward(const TComplex& a, const TComplex& reference, TComplex& r
   }
 }
 
-double PowerOfTwo(double x) { return static_cast<double>(expl(static_cast<Extended>(x) * Ln2)); }
+double PowerOfTwo(double x) { return static_cast<double>(ExtendedExp(static_cast<Extended>(x) * Ln2)); }
 
 void ComplexFromPolar(double radius, double angle, TComplex& r) {
   const Extended a = angle;
-  r.Re = static_cast<double>(cosl(a) * radius);
-  r.Im = static_cast<double>(sinl(a) * radius);
+  Extended s, co;
+  ExtendedSinCos(a, s, co);
+  r.Re = static_cast<double>(co * radius);
+  r.Im = static_cast<double>(s * radius);
 }
 
 // The n-th image of the wanted point z has Boettcher coordinate 2^(p 2^n) e^(2 pi i 2^n theta),
@@ -90,16 +92,16 @@ void DrawExternalRay(TRayAngle angle, double startPotential) {
   while (PowerOfTwo(p) < 200) p = 2 * p;
   TComplex z;
   ComplexFromPolar(PowerOfTwo(p), TurnToRadians(angle.Num, angle.Den), z);  // never drawn
-  const Extended threshold = 0.99L * s;
+  const Extended threshold = DrawnFraction * s;
   do {
     // The shrink factor is 2^-0.1 to 16 digits, as an extended literal; the product is
     // stored as a double.
-    p = static_cast<double>(0.9330329915368074L * p);
+    p = static_cast<double>(ShrinkFactor * p);
     const TComplex previous = z;
     ExternalRayPoint(angle, previous, p, z);
     if (threshold > p) {
       if (RayObserver) RayObserver->RaySegment(previous, z);
       DrawRaySegment(previous, z);
     }
-  } while (!(p <= 0.0001L));
+  } while (!(p <= LastPotential));
 }

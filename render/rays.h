@@ -7,6 +7,14 @@
 
 #include <cstdint>
 
+// The walk's constants, each the extended value nearest to its decimal: the shrink factor
+// of the potential from one point to the next, 2^-0.1 to 16 digits (0.9330329915368074);
+// the potential at which the walk ends (0.0001); the fraction of the start potential below
+// which segments are drawn (0.99).
+inline constexpr Extended ShrinkFactor = ExtendedConstant(0xe.edb4008bd588f46p-4L);
+inline constexpr Extended LastPotential = ExtendedConstant(0xd.1b71758e219652cp-17L);
+inline constexpr Extended DrawnFraction = ExtendedConstant(0xf.d70a3d70a3d70a4p-4L);
+
 struct TRayAngle {
   std::int32_t Num;  // 0 <= Num < Den
   std::int32_t Den;  // > 0

@@ -31,4 +31,4 @@ extern TCanvas* WindowCanvas;
 
 // Julia mapping: the pixel offset of a coordinate, round(60 * v) formed in extended
 // precision with exact halves away from zero (22.5 -> 23, -22.5 -> -23).
-inline int JuliaOffset(double v) { return static_cast<int>(std::lroundl(60.0L * v)); }
+inline int JuliaOffset(double v) { return static_cast<int>(RoundHalfAway(60 * static_cast<Extended>(v))); }

@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
           continue;
         }
         SetParameterFromMouse(X, Y);
-        std::feclearexcept(FE_ALL_EXCEPT);
+        ClearExtendedFaults();
         m.run();
-        const int flags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+        const int flags = ExtendedFaults();
         if (flags) {
           ++faults;
           progress.Clear();

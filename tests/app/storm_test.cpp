@@ -68,7 +68,7 @@ TEST_P(StormTest, PromisesHoldAndTheLastPictureIsReproducible) {
     }
     picked = picked || picks;
     if (picks) {
-      ASSERT_EQ(Parameter.Re, static_cast<double>(static_cast<Extended>(x - 200) / 100 - 0.7L));
+      ASSERT_EQ(Parameter.Re, static_cast<double>(static_cast<Extended>(x - 200) / 100 - ExtendedConstant(0xb.333333333333333p-4L)));
       ASSERT_EQ(Parameter.Im, static_cast<double>(static_cast<Extended>(240 - y) / 100));
     } else {
       ASSERT_EQ(Parameter, before) << "event " << e;

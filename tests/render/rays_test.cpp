@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr Extended Pi = 3.14159265358979323846264338327950288L;
+constexpr Extended Pi = ExtendedConstant(0xc.90fdaa22168c235p-2L);  // pi, nearest extended
 constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 // Records what the walk reports through RayObserver.
@@ -210,9 +210,9 @@ TEST_F(RayTest, RaysOfParameterZeroAreStraight) {
     WalkRay({0, 0}, k);
     ASSERT_EQ(seen_.points.size(), 163u);
     for (const auto& pt : seen_.points) {
-      const Extended radius = exp2l(pt.potential);
-      EXPECT_NEAR(pt.z.Re, static_cast<double>(radius * cosl(Turn(k))), 1e-12) << "ray " << k;
-      EXPECT_NEAR(pt.z.Im, static_cast<double>(radius * sinl(Turn(k))), 1e-12) << "ray " << k;
+      const Extended radius = std::exp2(pt.potential);
+      EXPECT_NEAR(pt.z.Re, static_cast<double>(radius * ExtendedCos(Turn(k))), 1e-12) << "ray " << k;
+      EXPECT_NEAR(pt.z.Im, static_cast<double>(radius * ExtendedSin(Turn(k))), 1e-12) << "ray " << k;
     }
   }
 }
@@ -228,7 +228,7 @@ TEST_F(RayTest, RaysOfParameterZeroInPixels) {
   for (std::int32_t k = 1; k < 17; ++k) {
     ClearBitmap();
     WalkRay({0, 0}, k);
-    const double c = static_cast<double>(cosl(Turn(k))), s = static_cast<double>(sinl(Turn(k)));
+    const double c = static_cast<double>(ExtendedCos(Turn(k))), s = static_cast<double>(ExtendedSin(Turn(k)));
     double nearest = 1e9, farthest = 0;
     int fx = 0, fy = 0;
     for (int py = 0; py < PictureHeight; ++py)
@@ -255,18 +255,18 @@ TEST_F(RayTest, RaysOfMinusTwoFollowTheJoukowskiMap) {
     // The drawn points are points 20 to 163.
     for (std::size_t i = 19; i < seen_.points.size(); ++i) {
       const auto& pt = seen_.points[i];
-      const Extended w = exp2l(pt.potential);
-      EXPECT_NEAR(pt.z.Re, static_cast<double>((w + 1 / w) * cosl(Turn(k))), 1e-4) << k << ", " << i + 1;
-      EXPECT_NEAR(pt.z.Im, static_cast<double>((w - 1 / w) * sinl(Turn(k))), 1e-4) << k << ", " << i + 1;
+      const Extended w = std::exp2(pt.potential);
+      EXPECT_NEAR(pt.z.Re, static_cast<double>((w + 1 / w) * ExtendedCos(Turn(k))), 1e-4) << k << ", " << i + 1;
+      EXPECT_NEAR(pt.z.Im, static_cast<double>((w - 1 / w) * ExtendedSin(Turn(k))), 1e-4) << k << ", " << i + 1;
     }
-    EXPECT_NEAR(seen_.points.back().z.Re, static_cast<double>(2 * cosl(Turn(k))), 1e-4);
+    EXPECT_NEAR(seen_.points.back().z.Re, static_cast<double>(2 * ExtendedCos(Turn(k))), 1e-4);
   }
 }
 
 TEST_F(RayTest, RayZeroIsRealBeyondTheFixedPointForRealParametersUpToAQuarter) {
   for (const double c : {-2.09, -2.0, -1.0, -0.75, 0.0, 0.1, 0.25}) {
     WalkRay({c, 0}, 0);
-    const Extended beta = (1 + sqrtl(1 - 4 * static_cast<Extended>(c))) / 2;
+    const Extended beta = (1 + ExtendedSqrt(1 - 4 * static_cast<Extended>(c))) / 2;
     for (std::size_t i = 0; i < seen_.points.size(); ++i) {
       EXPECT_EQ(seen_.points[i].z.Im, 0) << "c = " << c << ", point " << i + 1;
       EXPECT_GT(seen_.points[i].z.Re, beta) << "c = " << c << ", point " << i + 1;
@@ -358,7 +358,7 @@ TEST_F(RayTest, StartPotentialIsDoubledWhileTwoToItIsBelowTwoHundred) {
     seen_.Clear();
     DrawExternalRay({0, 17}, c.s);
     ASSERT_FALSE(seen_.points.empty());
-    EXPECT_EQ(seen_.points[0].potential, static_cast<double>(0.9330329915368074L * c.p)) << c.s;
+    EXPECT_EQ(seen_.points[0].potential, static_cast<double>(ShrinkFactor * c.p)) << c.s;
     EXPECT_EQ(seen_.points[0].steps, 0) << c.s;
   }
 }

@@ -20,7 +20,13 @@
 // The error before that rounding is below 2^-125 relative (measured against 400-bit
 // values), so the result is the correctly rounded one unless the exact value lies that close
 // to a midpoint between two extended values.
-#include "platform/core/extended_trig.h"
+#include "extended/extended.h"
+
+#include <cmath>
+
+long double ExtendedSin(long double x);
+long double ExtendedCos(long double x);
+void ExtendedSinCos(long double x, long double& s, long double& c);
 
 #include <cfloat>
 #include <cstdint>
@@ -388,3 +394,15 @@ long double __wrap_cosl(long double x) { return ExtendedCos(x); }
 void __wrap_sincosl(long double x, long double* s, long double* c) { ExtendedSinCos(x, *s, *c); }
 
 }  // extern "C"
+
+#if ORBIVANE_EXTENDED_IS_SOFT
+// PLACEHOLDER for the soft type's interface: through long double.
+Extended ExtendedSin(Extended x) { return ExtendedConstant(ExtendedSin(x.Value())); }
+Extended ExtendedCos(Extended x) { return ExtendedConstant(ExtendedCos(x.Value())); }
+void ExtendedSinCos(Extended x, Extended& s, Extended& c) {
+  long double a, b;
+  ExtendedSinCos(x.Value(), a, b);
+  s = ExtendedConstant(a);
+  c = ExtendedConstant(b);
+}
+#endif
