@@ -1,18 +1,25 @@
 # Orbivane: `make run` opens the window, `make test` runs the whole suite. Both first
 # install whatever is missing from Debian's packages (with sudo when not root).
 
+# What the program needs: the compiler and build tools, the libraries it links, its
+# window font, Mesa's EGL for a Wayland session (SDL loads it at run time), and the few
+# headers that configuring the tree asks for (GoogleTest, Google Benchmark, stb,
+# libwayland-client for the Wayland tests' pointer).
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev \
-            fonts-wine fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev \
-            locales xvfb xdotool x11-apps x11-utils procps imagemagick openbox libstb-dev
+            fonts-wine fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev libstb-dev \
+            libwayland-dev libegl-mesa0 libgl1-mesa-dri
+# What the tests need beside it: the X server and its tools for the real window, the
+# window manager, the locales of the read-out tests.
+TEST_PACKAGES := locales xvfb xdotool x11-apps x11-utils procps imagemagick openbox
 # The Windows programs: cross-built with mingw-w64 (posix threads), tested under wine;
-# Xvfb and the X tools for their real-window test come with PACKAGES.
+# Xvfb and the X tools for their real-window test come with TEST_PACKAGES.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine icoutils zip unzip
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= 2
 # Warnings are errors on CI only.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps deps-windows build windows run test test-release test-asan test-windows bench clean
+.PHONY: all deps deps-test deps-windows build windows run test test-release test-asan test-windows bench clean
 
 all: build
 
@@ -21,14 +28,19 @@ define install-missing
 @missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing from Debian:" $$missing; \
-	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq \
+	    -o DPkg::Lock::Timeout=600 --no-install-recommends $$missing; \
 	fi
 endef
 
 deps:
 	$(call install-missing,$(PACKAGES))
 
-deps-windows: deps
+# Installed before the tree is configured, so that configuring finds what the tests use.
+deps-test: deps
+	$(call install-missing,$(TEST_PACKAGES))
+
+deps-windows: deps-test
 	$(call install-missing,$(WINDOWS_PACKAGES))
 
 build/release/build.ninja:
@@ -37,16 +49,18 @@ build/release/build.ninja:
 build: deps build/release/build.ninja
 	cmake --build --preset release -j $(JOBS)
 
-run: build
+# Only the program itself is built and only what it needs is installed.
+run: deps build/release/build.ninja
+	cmake --build --preset release -j $(JOBS) --target orbivane
 	./build/release/orbivane
 
-test-release: build
+test-release: deps-test build
 	ctest --preset release
 
 build/asan/build.ninja:
 	cmake --preset asan -DORBIVANE_WERROR=$(WERROR)
 
-test-asan: deps build/asan/build.ninja
+test-asan: deps-test build/asan/build.ninja
 	cmake --build --preset asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --preset asan --label-exclude e2e
@@ -80,9 +94,11 @@ bench: build
 # build's install rules (cmake/install.cmake, cmake/package.cmake); the version is CMake's.
 # Its test (ctest -R package, part of test-release) packs its own copy and checks it with
 # lintian, desktop-file-validate, appstreamcli and man, then runs the unpacked programs.
-PACKAGES += dpkg-dev file lintian desktop-file-utils appstream man-db
+TEST_PACKAGES += dpkg-dev file lintian desktop-file-utils appstream man-db
+PACKAGE_PACKAGES := dpkg-dev file
 .PHONY: deb
 deb: build
+	$(call install-missing,$(PACKAGE_PACKAGES))
 	cd build/release && cpack -G DEB -B $(CURDIR)/build
 
 clean:
@@ -91,11 +107,11 @@ clean:
 # ---- The SDL window on the desktop: Wayland (sway headless, grim, a virtual pointer
 # built against libwayland-client, EGL through Mesa's llvmpipe), XWayland, high-DPI X11
 # (xrdb), weston (a compositor without a seat) and the test user made with useradd.
-PACKAGES += sway grim jq x11-xserver-utils libwayland-dev libegl-mesa0 libgl1-mesa-dri xwayland weston passwd
+TEST_PACKAGES += sway grim jq x11-xserver-utils xwayland weston passwd
 
 .PHONY: bench-desktop
 # Start-up time and the cost of one picture per way of presenting, on X11 and Wayland.
-bench-desktop: build
+bench-desktop: deps-test build
 	bash bench/desktop.sh build/release/orbivane-replay build/release/orbivane
 
 # The Windows release: build/windows/orbivane-<version>-windows-x86_64.zip, the same bytes
