@@ -90,6 +90,16 @@ test: test-release test-windows test-asan
 bench: build
 	for b in build/release/bench_*; do $$b; done
 
+build/soft/build.ninja:
+	cmake --preset soft -DORBIVANE_WERROR=$(WERROR)
+
+# The software extended type against the x87 unit: every picture of the grid in both builds,
+# run side by side (bench/compare_grid.py), with the ratios.
+.PHONY: bench-soft
+bench-soft: build build/soft/build.ninja
+	cmake --build --preset soft -j $(JOBS) --target bench_grid_bench
+	python3 bench/compare_grid.py build/release/bench_grid_bench build/soft/bench_grid_bench
+
 # The Debian package: build/orbivane_<version>_amd64.deb, packed by CPack from the release
 # build's install rules (cmake/install.cmake, cmake/package.cmake); the version is CMake's.
 # Its test (ctest -R package, part of test-release) packs its own copy and checks it with
