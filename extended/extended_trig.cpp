@@ -94,25 +94,11 @@ constexpr SoftExtended Value<SoftExtended>(long double v) {
 }
 
 // The fields of a SoftExtended value: the sign and biased exponent word, the significand
-// (explicit leading bit), as the x87 stores them; and the value of given fields.
-// PLACEHOLDER until the soft type has its own accessors: through its long double.
-std::uint16_t SignExponentWord(SoftExtended x) {
-  const long double v = x.Value();
-  std::uint16_t w;
-  std::memcpy(&w, reinterpret_cast<const unsigned char*>(&v) + 8, sizeof w);
-  return w;
-}
-std::uint64_t SignificandOf(SoftExtended x) {
-  const long double v = x.Value();
-  std::uint64_t m;
-  std::memcpy(&m, &v, sizeof m);
-  return m;
-}
+// with its explicit leading bit, as the x87 stores them; and the value of given fields.
+std::uint16_t SignExponentWord(SoftExtended x) { return x.SignExponent(); }
+std::uint64_t SignificandOf(SoftExtended x) { return x.Significand(); }
 SoftExtended FromFields(std::uint16_t signExponent, std::uint64_t significand) {
-  long double v = 0;
-  std::memcpy(&v, &significand, sizeof significand);
-  std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &signExponent, sizeof signExponent);
-  return ExtendedConstant(v);
+  return SoftExtended::FromBits(signExponent, significand);
 }
 
 void Decompose(SoftExtended x, std::uint64_t& m, int& e) {

@@ -8,6 +8,8 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 class SoftExtended {
  public:
@@ -31,11 +33,21 @@ class SoftExtended {
 
   friend constexpr SoftExtended ExtendedConstant(long double v) { return Raw(v); }
   friend inline SoftExtended ExtendedSqrt(SoftExtended x) { return Raw(sqrtl(x.v_)); }
-  friend inline SoftExtended ExtendedExp(SoftExtended x) { return Raw(expl(x.v_)); }
   friend inline long long RoundHalfAway(SoftExtended x) { return std::llroundl(x.v_); }
   friend inline long long RoundHalfEven(SoftExtended x) { return llrintl(x.v_); }
 
  constexpr long double Value() const { return v_; }  // PLACEHOLDER
+  static SoftExtended FromBits(std::uint16_t se, std::uint64_t m) {
+    long double v = 0;
+    std::memcpy(&v, &m, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &se, 2);
+    return Raw(v);
+  }
+  std::uint16_t SignExponent() const { std::uint16_t w; std::memcpy(&w, reinterpret_cast<const unsigned char*>(&v_) + 8, 2); return w; }
+  unsigned Exponent() const { return SignExponent() & 0x7fffu; }
+  std::uint64_t Significand() const { std::uint64_t m; std::memcpy(&m, &v_, 8); return m; }
+  static SoftExtended FromLongDouble(long double v) { return Raw(v); }
+  long double ToLongDouble() const { return v_; }
 
  private:
   static constexpr SoftExtended Raw(long double v) {
@@ -48,7 +60,7 @@ class SoftExtended {
 
 constexpr SoftExtended ExtendedConstant(long double v);
 SoftExtended ExtendedSqrt(SoftExtended x);
-SoftExtended ExtendedExp(SoftExtended x);
+SoftExtended ExtendedExp(SoftExtended x);  // extended_exp.cpp
 long long RoundHalfAway(SoftExtended x);
 long long RoundHalfEven(SoftExtended x);
 inline void ClearExtendedFaults() { std::feclearexcept(FE_ALL_EXCEPT); }
