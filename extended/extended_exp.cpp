@@ -8,7 +8,8 @@
 // values, products exact by Dekker's method):
 //  1. x = (64 m + j) ln2/64 + r with integers m, j (0 <= j < 64) and |r| <= ln2/128 (a
 //     little more by the rounding of k = 64 m + j): ln2/64 in three parts, the first of 43
-//     bits so that k times it is exact for every |k| < 2^21, and x less it exact too.
+//     bits so that k times it is exact for every |k| < 2^21, and x less it exact too; the
+//     second in two halves of 32 bits, whose products with k are exact.
 //  2. e^r - 1 = r (1 + r/2! + r^2/3! + ... + r^12/13!) by Horner's rule (the rest is below
 //     2^-130): the terms from r^6/7! on, below 2^-57, in plain arithmetic, the others in
 //     pairs.
@@ -63,17 +64,19 @@ Pair Mul(const Pair& a, const Pair& b) {
   return FastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
-// c + s z to about 2^-126 relative, where |s z| < |c| / 5 (a step of Horner's rule).
+// c + s z to about 2^-126 relative, where |s z| < |c| / 5 (a step of Horner's rule); the
+// result is left as it comes, |lo| up to about ulp(hi).
 Pair MulAdd(const Pair& s, const Pair& z, const Pair& zSplit, const Pair& c) {
   const Pair p = TwoProduct(s.hi, z.hi, zSplit);
   const Pair t = FastTwoSum(c.hi, p.hi);
-  return FastTwoSum(t.hi, t.lo + (c.lo + (p.lo + (s.hi * z.lo + s.lo * z.hi))));
+  return {t.hi, t.lo + (c.lo + (p.lo + (s.hi * z.lo + s.lo * z.hi)))};
 }
 
-// 64/ln 2, and ln2/64 = C1 + C2 + C3 to 2^-180 (C1 of 43 bits).
+// 64/ln 2, and ln2/64 = C1 + C2 + C3 to 2^-180: C1 of 43 bits, C2 = 0xf79abc9e3b39803fp-114
+// (the nearest to the rest) in two halves of 32 bits, C3 the nearest to what remains.
 constexpr X InvLn2Over64 = K(0xb8aa3b295c17f0bcp-57L);
 constexpr X C1 = K(0xb17217f7d1c00000p-70L);
-constexpr X C2 = K(0xf79abc9e3b39803fp-114L);
+constexpr X C2High = K(0xf79abc9e00000000p-114L), C2Low = K(0x3b39803fp-114L);
 constexpr X C3 = K(0xbdabd03cd0c99ca6p-180L);
 
 // 1/(n + 1)! for the terms in pairs (nearest extended value plus the nearest to the
@@ -242,9 +245,9 @@ X Exp(X x) {
   // 1. The reduction.
   const long long k = RoundHalfEven(x * InvLn2Over64);
   const X kx = X(k);
-  const Pair p = TwoProduct(kx, C2, Split(C2));
-  const Pair d = TwoSum(x - kx * C1, -p.hi);
-  const Pair r = FastTwoSum(d.hi, d.lo - p.lo - kx * C3);
+  // k C2 = k C2High + k C2Low, both products exact (21 + 32 bits).
+  const Pair d = TwoSum(x - kx * C1, -(kx * C2High));
+  const Pair r = FastTwoSum(d.hi, d.lo - kx * C2Low - kx * C3);
   // 2. e^r - 1.
   X t = Tail[6];
   for (int i = 5; i >= 0; --i) t = t * r.hi + Tail[i];
