@@ -3,7 +3,8 @@
 // environment variable ORBIVANE_GRID_STEP sets another stride). Each parameter is timed by
 // the thread's CPU time, the least of three runs; the counters give the median, the 99th
 // percentile and the maximum in microseconds, the label the parameter of the maximum.
-// Plain: the one-point-at-a-time loops; before: the rays mode as it was with the rays walked
+// Plain: the one-point-at-a-time loops; exact: the escape picture from the exact lanes
+// alone, without the certified double orbits; before: the rays mode as it was with the rays walked
 // one by one; fast: what the program runs.
 #include "app/form1.h"
 #include "app/modes.h"
@@ -40,6 +41,10 @@ void NoPreparation() {}
 
 void EscapePlain() {
   DrawJuliaEscapePlain();
+  ShowJuliaPane();
+}
+void EscapeExact() {
+  DrawJuliaEscapeExact();
   ShowJuliaPane();
 }
 void RaysPlain() {
@@ -94,6 +99,7 @@ BENCHMARK(BM_Grid<PrepareLayer, DrawExternalRaysPlain>)->Name("RayLayer/plain")-
 BENCHMARK(BM_Grid<PrepareLayer, DrawExternalRays>)->Name("RayLayer/fast")->Iterations(1);
 BENCHMARK(BM_Grid<NoPreparation, RunInverseMode>)->Name("InverseMode/fast")->Iterations(1);
 BENCHMARK(BM_Grid<NoPreparation, EscapePlain>)->Name("EscapeMode/plain")->Iterations(1);
+BENCHMARK(BM_Grid<NoPreparation, EscapeExact>)->Name("EscapeMode/exact")->Iterations(1);
 BENCHMARK(BM_Grid<NoPreparation, RunEscapeMode>)->Name("EscapeMode/fast")->Iterations(1);
 BENCHMARK(BM_Grid<NoPreparation, RaysPlain>)->Name("RaysMode/plain")->Iterations(1);
 BENCHMARK(BM_Grid<NoPreparation, RaysBefore>)->Name("RaysMode/before")->Iterations(1);
