@@ -252,10 +252,28 @@ inline TPair Sqrt(TPair v) {
 constexpr int Pairs = 4;              // 8 orbits in flight
 constexpr std::uint8_t Undecided = 0;  // a count no point has
 constexpr int Parked = Points;        // the index of a lane with no point left
+constexpr double NoKept = 1e300;      // no w comes near it
+constexpr double FirstKept = 12, SecondKept = 40;
 
+// Two early ends of the double orbit, both for n = 128:
+// - Cycles. Let the lane keep (w_m, d_m) at m = 12 and m = 40. If later w_n = w_m and
+//   d_n <= d_m, then w repeats w_m .. w_(n-1) for ever (a step of w sees only the values
+//   of w), and, the bound's arithmetic being monotone in d for a given w, the bounds are
+//   at most those of the kept round, whose tests all proved "not escaped": so do all
+//   later tests, and the exact orbit never escapes. (d_n > d_m: the lane drops the kept
+//   point.)
+// - The real trap. For real c and real z_0 the exact orbit stays real (2x 0 + 0 = 0), and
+//   its step x -> (x^2 + c.Re, rounded) is monotone in |x|. If the exact arithmetic maps
+//   A to at most A, c.Re >= -A and A^2 passes the escape test, it maps [-A, A] into
+//   itself and nothing there escapes: s <= RN(A(1 - 2^-50)) gives |z| <= A (step 4
+//   above) and the count 128. A is the repelling fixed point (1 + sqrt(1 - 4c))/2 or a
+//   point just inside it; the three conditions are checked with the exact arithmetic.
 struct TCertified {
-  double cr, ci, rlo, rhi, e, e0;
+  double cr, ci, rlo, rhi, e, e0, trap;
   TPair wr[Pairs], wi[Pairs], d[Pairs], n[Pairs];  // n: the steps taken, as a double
+  TPair sr[Pairs], si[Pairs], at[Pairs];            // the kept w and the step of the next
+  TPair limit[Pairs];                               // trapped when s <= limit
+  double sd[Pairs][2];                              // the kept d
   int idx[Pairs][2];
   int active;
 
@@ -268,30 +286,49 @@ struct TCertified {
     wi[k][l] = (x + x) * y + ci;
     d[k][l] = e0;
     n[k][l] = 1;
+    sr[k][l] = si[k][l] = NoKept;
+    at[k][l] = FirstKept;
+    limit[k][l] = t / Columns == Rows - 1 ? trap : -1;
   }
 
   // A lane whose point is no longer in flight: it orbits from 0 and its results are dropped.
   void Park(int k, int l) {
     idx[k][l] = Parked;
     wr[k][l] = wi[k][l] = d[k][l] = 0;
-    n[k][l] = -1e9;
+    n[k][l] = at[k][l] = limit[k][l] = -1;
+    sr[k][l] = si[k][l] = NoKept;
   }
 
-  // Lane (k, l) stopped at step count m with margin RN(r - d): escaped, at the cap, or
-  // undecided. It takes the next point.
-  void Stop(TEscapeRun& run, int k, int l, double m, double margin) {
-    const int t = idx[k][l];
-    if (t != Parked) {
-      run.counts[t] = m == MaxSteps ? MaxSteps : margin > rhi ? static_cast<std::uint8_t>(m) : Undecided;
-      if (run.next < Points) {
-        Load(run, k, l);
-        return;
-      }
-      --active;
+  // Lane (k, l)'s point has count m; the lane takes the next point.
+  void Finish(TEscapeRun& run, int k, int l, std::uint8_t m) {
+    run.counts[idx[k][l]] = m;
+    if (run.next < Points) {
+      Load(run, k, l);
+      return;
     }
+    --active;
     Park(k, l);
   }
 
+  // Lane (k, l) stopped at w_m with bound dm, s = RN(r + dm), margin = RN(r - dm).
+  void Stop(TEscapeRun& run, int k, int l, double m, double x, double y, double dm, double s, double margin) {
+    if (idx[k][l] == Parked) return Park(k, l);
+    if (m == MaxSteps) return Finish(run, k, l, MaxSteps);
+    if (s > rlo) return Finish(run, k, l, margin > rhi ? static_cast<std::uint8_t>(m) : Undecided);
+    if (s <= limit[k][l]) return Finish(run, k, l, MaxSteps);
+    if (x == sr[k][l] && y == si[k][l]) {
+      if (dm <= sd[k][l]) return Finish(run, k, l, MaxSteps);
+      sr[k][l] = si[k][l] = NoKept;
+    }
+    if (m == at[k][l]) {
+      sr[k][l] = x;
+      si[k][l] = y;
+      sd[k][l] = dm;
+      at[k][l] = m == FirstKept ? SecondKept : -1;
+    }
+  }
+
+  template <bool Trap>
   void Run(TEscapeRun& run) {
     const TPair pcr = {cr, cr}, pci = {ci, ci}, plo = {rlo, rlo}, pe = {e, e}, cap = {MaxSteps, MaxSteps};
     active = 0;
@@ -307,7 +344,8 @@ struct TCertified {
         const TPair xx = x * x, yy = y * y;
         const TPair r = Sqrt(xx + yy);
         const TPair s = r + dk;
-        const auto stop = (s > plo) | (nk == cap);
+        auto stop = (s > plo) | (nk == at[k]) | (nk == cap) | ((x == sr[k]) & (y == si[k]));
+        if constexpr (Trap) stop |= s <= limit[k];
         wr[k] = xx - yy + pcr;
         wi[k] = (x + x) * y + pci;
         d[k] = dk * (r + s) + pe;
@@ -315,12 +353,29 @@ struct TCertified {
         if (stop[0] | stop[1]) [[unlikely]] {
           const TPair margin = r - dk;
           for (int l = 0; l < 2; ++l)
-            if (stop[l]) Stop(run, k, l, nk[l], margin[l]);
+            if (stop[l]) Stop(run, k, l, nk[l], x[l], y[l], dk[l], s[l], margin[l]);
         }
       }
     }
   }
 };
+
+// The real trap's A for c, or -1 where there is none: the repelling fixed point itself
+// where it passes (c = -2: A = 2), else a point just inside it.
+bool IsRealTrap(double a, double cr, double bound) {
+  const Extended zero = 0;
+  const double image = static_cast<double>(static_cast<Extended>(a) * a - zero * zero + cr);
+  const bool inside = !(static_cast<Extended>(a) * a + zero * zero > bound);
+  return image <= a && cr >= -a && inside;
+}
+
+double RealTrap(double cr, double ci, double bound) {
+  if (ci != 0 || !(cr >= -2 && cr < 0.25)) return -1;
+  const double beta = (1 + std::sqrt(1 - 4 * cr)) / 2;
+  for (const double a : {beta, beta * (1 - 0x1p-30)})
+    if (IsRealTrap(a, cr, bound)) return a;
+  return -1;
+}
 
 }  // namespace
 
@@ -336,7 +391,12 @@ void DrawJuliaEscape() {
   lanes.rhi = radius * (1 + 0x1p-48);
   lanes.e = (run.bound + spread) * 0x1p-48;
   lanes.e0 = (9.3 + spread) * 0x1p-48;
-  lanes.Run(run);
+  const double a = RealTrap(run.cr, run.ci, run.bound);
+  lanes.trap = a > 0 ? a * (1 - 0x1p-50) : -1;
+  if (a > 0)
+    lanes.Run<true>(run);
+  else
+    lanes.Run<false>(run);
   // The undecided points, one by one with the exact arithmetic.
   TLanes exact;
   int undecided = 0;

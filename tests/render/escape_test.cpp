@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cfenv>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -145,15 +144,19 @@ TEST_F(EscapeCertified, ExactFallbackIsRareAndTakenOnTheCircle) {
     DrawJuliaEscape();
     EXPECT_GE(LastEscapeStatistics().exact, k.atLeast) << "c = " << k.c;
   }
-  int worst = 0;
+  // At most 8 of the 117 x 281 start points, and 40 for real c in (-2, -1.4), where
+  // orbits near the real axis follow its chaotic dynamics for many steps.
+  int worstReal = 0, worstOther = 0;
   for (const TComplex c : HardParameters()) {
     Parameter = c;
     DrawJuliaEscape();
     const TEscapeStatistics s = LastEscapeStatistics();
     ASSERT_EQ(s.certified + s.exact, 117 * 281);
-    if (c.Im != 0) worst = std::max(worst, s.exact);
+    int& worst = c.Im == 0 ? worstReal : worstOther;
+    worst = std::max(worst, s.exact);
   }
-  EXPECT_LE(worst, 16);
+  EXPECT_LE(worstReal, 40);
+  EXPECT_LE(worstOther, 8);
 }
 
 }  // namespace
