@@ -157,12 +157,19 @@ void RunLanes(TEscapeRun& run, TLanes& lanes, std::integer_sequence<int, K...>) 
     if (lanes.idx[k] < Points) lanes.Finish(run, k);
 }
 
+// The start coordinates of the lanes: k/60 rounded once to double equals the plain loop's
+// k/60 rounded to extended and then to double. The two roundings differ only where the
+// extended value lies halfway between two doubles, which needs 10 equal bits in a row
+// after the 53rd; but k/60 = (k/15)/4 is either exact or has the period-4 binary expansion
+// of a fraction m/15 with 0 < m < 15, whose block is neither 0000 nor 1111.
+double LaneStartCoordinate(int k) { return k / 60.0; }
+
 void PrepareRun(TEscapeRun& run) {
   run.cr = Parameter.Re;
   run.ci = Parameter.Im;
   run.bound = BailOutBound(Parameter);
-  for (int j = -140; j <= 140; ++j) run.x0[j + 140] = StartCoordinate(j);
-  for (int i = -116; i <= 0; ++i) run.y0[i + 116] = StartCoordinate(i);
+  for (int j = -140; j <= 140; ++j) run.x0[j + 140] = LaneStartCoordinate(j);
+  for (int i = -116; i <= 0; ++i) run.y0[i + 116] = LaneStartCoordinate(i);
   run.y0[Rows] = 0;
   run.next = 0;
 }
@@ -271,7 +278,7 @@ constexpr double FirstKept = 12, SecondKept = 40;
 struct TCertified {
   double cr, ci, rlo, rhi, e, e0, trap;
   TPair wr[Pairs], wi[Pairs], d[Pairs], n[Pairs];  // n: the steps taken, as a double
-  TPair sr[Pairs], si[Pairs], at[Pairs];            // the kept w and the step of the next
+  TPair sr[Pairs], si[Pairs], at[Pairs];            // the kept w; the next keeping, or the cap
   TPair limit[Pairs];                               // trapped when s <= limit
   double sd[Pairs][2];                              // the kept d
   int idx[Pairs][2];
@@ -324,13 +331,13 @@ struct TCertified {
       sr[k][l] = x;
       si[k][l] = y;
       sd[k][l] = dm;
-      at[k][l] = m == FirstKept ? SecondKept : -1;
+      at[k][l] = m == FirstKept ? SecondKept : MaxSteps;
     }
   }
 
   template <bool Trap>
   void Run(TEscapeRun& run) {
-    const TPair pcr = {cr, cr}, pci = {ci, ci}, plo = {rlo, rlo}, pe = {e, e}, cap = {MaxSteps, MaxSteps};
+    const TPair pcr = {cr, cr}, pci = {ci, ci}, plo = {rlo, rlo}, pe = {e, e};
     active = 0;
     for (int k = 0; k < Pairs; ++k)
       for (int l = 0; l < 2; ++l) {
@@ -344,7 +351,7 @@ struct TCertified {
         const TPair xx = x * x, yy = y * y;
         const TPair r = Sqrt(xx + yy);
         const TPair s = r + dk;
-        auto stop = (s > plo) | (nk == at[k]) | (nk == cap) | ((x == sr[k]) & (y == si[k]));
+        auto stop = (s > plo) | (nk == at[k]) | ((x == sr[k]) & (y == si[k]));
         if constexpr (Trap) stop |= s <= limit[k];
         wr[k] = xx - yy + pcr;
         wi[k] = (x + x) * y + pci;
