@@ -93,31 +93,21 @@ constexpr SoftExtended Value<SoftExtended>(long double v) {
   return ExtendedConstant(v);
 }
 
-// The fields of a SoftExtended value: the sign and biased exponent word, the significand
-// with its explicit leading bit, as the x87 stores them; and the value of given fields.
-std::uint16_t SignExponentWord(SoftExtended x) { return x.SignExponent(); }
-std::uint64_t SignificandOf(SoftExtended x) { return x.Significand(); }
-SoftExtended FromFields(std::uint16_t signExponent, std::uint64_t significand) {
-  return SoftExtended::FromBits(signExponent, significand);
-}
-
 void Decompose(SoftExtended x, std::uint64_t& m, int& e) {
-  m = SignificandOf(x);
-  e = (SignExponentWord(x) & 0x7fff) - 16383 - 63;
+  m = x.Significand();
+  e = static_cast<int>(x.Exponent()) - 16383 - 63;
 }
 
 template <class T>
 T TwoToMinus(int n);
 template <>
 SoftExtended TwoToMinus<SoftExtended>(int n) {
-  return FromFields(static_cast<std::uint16_t>(16383 - n), std::uint64_t{1} << 63);
+  return SoftExtended::FromBits(static_cast<std::uint16_t>(16383 - n), std::uint64_t{1} << 63);
 }
 
-SoftExtended Abs(SoftExtended x) {
-  return FromFields(static_cast<std::uint16_t>(SignExponentWord(x) & 0x7fff), SignificandOf(x));
-}
-bool SignBit(SoftExtended x) { return (SignExponentWord(x) & 0x8000) != 0; }
-bool IsFinite(SoftExtended x) { return (SignExponentWord(x) & 0x7fff) != 0x7fff; }
+SoftExtended Abs(SoftExtended x) { return ExtendedAbs(x); }
+bool SignBit(SoftExtended x) { return ExtendedSignBit(x); }
+bool IsFinite(SoftExtended x) { return ExtendedIsFinite(x); }
 
 #endif
 
