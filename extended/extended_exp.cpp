@@ -16,9 +16,9 @@
 //  3. e^x = 2^m 2^(j/64) (1 + (e^r - 1)), 2^(j/64) from a table of pairs; the pair rounded
 //     once, then 2^m applied to the exponent, exactly (results below the normal range are
 //     rounded once from the pair, as the x87 delivers denormals).
-#include "extended/extended.h"
-
-#if ORBIVANE_EXTENDED_IS_SOFT
+// Built on every build, for the soft type that every build has; on the x87 builds the
+// program itself calls expl.
+#include "extended/soft_extended.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -266,5 +266,3 @@ X Exp(X x) {
 }  // namespace
 
 SoftExtended ExtendedExp(SoftExtended x) { return Exp(x); }
-
-#endif
