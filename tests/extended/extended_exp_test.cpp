@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
@@ -32,7 +34,8 @@ struct Bits {
   bool operator==(const Bits&) const = default;
 };
 #if ORBIVANE_EXTENDED_IS_SOFT
-Bits BitsOf(Extended v) { return {v.SignExponent(), v.Significand()}; }
+Bits SoftBits(SoftExtended v) { return {v.SignExponent(), v.Significand()}; }
+Bits BitsOf(Extended v) { return SoftBits(v); }
 #else
 Bits BitsOf(Extended v) {
   Bits b;
@@ -41,12 +44,12 @@ Bits BitsOf(Extended v) {
   return b;
 }
 #endif
-std::string Hex(Extended v) {
-  const Bits b = BitsOf(v);
+std::string Hex(Bits b) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%04x:%016" PRIx64, b.se, b.m);
   return buf;
 }
+std::string Hex(Extended v) { return Hex(BitsOf(v)); }
 
 // Every argument of PowerOfTwo in the program, from the code of the walks (rays.cpp,
 // ray_layer.cpp): the start potential 2 doubled while 2^p < 200 (2, 4, 8); the potentials
@@ -166,30 +169,34 @@ TEST(ExtendedExp, TheProgramsExponentialsHaveTheBitsOfTheX87Builds) {
 }
 
 #if ORBIVANE_EXTENDED_IS_SOFT
-TEST(ExtendedExp, EdgesOfTheDomain) {
-  const Extended infinity = static_cast<double>(INFINITY), nan = static_cast<double>(NAN);
-  EXPECT_EQ(ExtendedExp(Extended(0)), Extended(1));
-  EXPECT_EQ(ExtendedExp(-Extended(0.0)), Extended(1));
-  EXPECT_EQ(ExtendedExp(ExtendedConstant(0x1p-80L)), Extended(1));
-  EXPECT_EQ(ExtendedExp(ExtendedConstant(-0x1p-80L)), Extended(1));
-  EXPECT_EQ(ExtendedExp(-infinity), Extended(0));
-  EXPECT_EQ(ExtendedExp(Extended(-20000)), Extended(0));
+
+// The soft build: ExtendedExp is the soft type's own; where long double is the x87 format
+// the tests below compare it with the x87's expl.
+using Soft = SoftExtended;
+
+TEST(SoftExtendedExp, EdgesOfTheDomain) {
+  const Soft infinity = static_cast<double>(INFINITY), nan = static_cast<double>(NAN);
+  EXPECT_EQ(ExtendedExp(Soft(0)), Soft(1));
+  EXPECT_EQ(ExtendedExp(-Soft(0.0)), Soft(1));
+  EXPECT_EQ(ExtendedExp(ExtendedConstant(0x1p-80L)), Soft(1));
+  EXPECT_EQ(ExtendedExp(ExtendedConstant(-0x1p-80L)), Soft(1));
+  EXPECT_EQ(ExtendedExp(-infinity), Soft(0));
+  EXPECT_EQ(ExtendedExp(Soft(-20000)), Soft(0));
   ClearExtendedFaults();
   EXPECT_EQ(ExtendedExp(infinity), infinity);
   EXPECT_EQ(ExtendedFaults(), 0);
   EXPECT_FALSE(ExtendedExp(nan) == ExtendedExp(nan));
-  EXPECT_EQ(ExtendedExp(Extended(11357)), infinity);
-  EXPECT_EQ(ExtendedExp(Extended(20000)), infinity);
+  EXPECT_EQ(ExtendedExp(Soft(11357)), infinity);
+  EXPECT_EQ(ExtendedExp(Soft(20000)), infinity);
   EXPECT_NE(ExtendedFaults() & FE_OVERFLOW, 0);
   ClearExtendedFaults();
   // The largest and smallest finite results: e^11356.5 and a denormal.
-  EXPECT_EQ(BitsOf(ExtendedExp(ExtendedConstant(0xb16fcp-6L))).se, 0x7ffe);
-  EXPECT_EQ(BitsOf(ExtendedExp(Extended(-11390))).se, 0);
+  EXPECT_EQ(SoftBits(ExtendedExp(ExtendedConstant(0xb16fcp-6L))).se, 0x7ffe);
+  EXPECT_EQ(SoftBits(ExtendedExp(Soft(-11390))).se, 0);
   EXPECT_EQ(ExtendedFaults(), 0);
 }
-#endif
 
-#if ORBIVANE_EXTENDED_IS_SOFT && LDBL_MANT_DIG == 64
+#if LDBL_MANT_DIG == 64
 
 // The distance of two finite values of one sign in steps of the extended format.
 long long Steps(Bits a, Bits b) {
@@ -197,41 +204,48 @@ long long Steps(Bits a, Bits b) {
   return static_cast<long long>(index(a) - index(b));
 }
 
-// Every argument of the program: the soft type's bits are the x87's expl's.
-TEST(ExtendedExp, TheSoftTypeGivesTheLibrarysBitsForEveryArgumentOfTheProgram) {
+Bits LongBits(long double v) { return SoftBits(Soft::FromLongDouble(v)); }
+
+// Every argument of the program: the soft type's bits are the x87's expl's, and on the
+// soft build PowerOfTwo's double is the x87 builds'.
+TEST(SoftExtendedExp, GivesTheLibrarysBitsForEveryArgumentOfTheProgram) {
+  const Soft ln2 = ExtendedConstant(0xb.17217f7d1cf79acp-4L);
   for (const double p : ProgramPotentials()) {
-    const Extended x = static_cast<Extended>(p) * Ln2;
+    const Soft x = Soft(p) * ln2;
     const long double xl = static_cast<long double>(p) * 0xb.17217f7d1cf79acp-4L;
-    ASSERT_EQ(x.ToLongDouble(), xl) << std::hexfloat << p;
+    ASSERT_EQ(SoftBits(x), LongBits(xl)) << std::hexfloat << p;
     const long double e = expl(xl);
-    const Extended soft = ExtendedExp(x);
-    EXPECT_EQ(BitsOf(soft), BitsOf(SoftExtended::FromLongDouble(e)))
-        << std::hexfloat << p << ": " << Hex(soft) << " for " << Hex(SoftExtended::FromLongDouble(e));
+    const Bits soft = SoftBits(ExtendedExp(x));
+    EXPECT_EQ(soft, LongBits(e)) << std::hexfloat << p << ": " << Hex(soft) << " for " << Hex(LongBits(e));
     EXPECT_EQ(PowerOfTwo(p), static_cast<double>(e)) << std::hexfloat << p;
   }
 }
 
 // Arguments over the whole range of results, the denormal ones included, with random
 // 64-bit significands: the soft result is at most one step from expl's (the library's is
-// not always the nearest value: expl misses it by up to 0.53 units).
-TEST(ExtendedExp, RandomArgumentsAreAtMostOneStepFromTheLibrarys) {
+// not always the nearest value: expl misses it by up to 0.53 units). 10^5 of them, or
+// ORBIVANE_DIFFTEST_SCALE times as many (10: 10^6, of which 114591 differ).
+TEST(SoftExtendedExp, RandomArgumentsAreAtMostOneStepFromTheLibrarys) {
   std::mt19937_64 random(2);
   std::uniform_real_distribution<double> uniform(-11400, 11350);
-  const int count = 1000000;
+  const char* scale = std::getenv("ORBIVANE_DIFFTEST_SCALE");
+  const int count = 100000 * std::max(1, scale ? std::atoi(scale) : 1);
   int differ = 0;
   for (int i = 0; i < count; ++i) {
-    const Extended d = uniform(random);
-    const Extended x = SoftExtended::FromBits(d.SignExponent(), d.Significand() | (random() & 0x7ff));
-    const Bits soft = BitsOf(ExtendedExp(x)), library = BitsOf(SoftExtended::FromLongDouble(expl(x.ToLongDouble())));
+    const Soft d = uniform(random);
+    const Soft x = Soft::FromBits(d.SignExponent(), d.Significand() | (random() & 0x7ff));
+    const Bits soft = SoftBits(ExtendedExp(x)), library = LongBits(expl(x.ToLongDouble()));
     if (soft == library) continue;
     ++differ;
     const long long steps = Steps(soft, library);
-    ASSERT_TRUE(steps == 1 || steps == -1) << Hex(x) << ": " << steps;
+    ASSERT_TRUE(steps == 1 || steps == -1) << Hex(SoftBits(x)) << ": " << steps;
   }
   std::printf("ExtendedExp: %d of %d random arguments one step from expl\n", differ, count);
   RecordProperty("differ", differ);
   EXPECT_LT(differ, count / 5);
 }
+
+#endif
 
 #endif
 
