@@ -216,10 +216,13 @@ class SoftExtended {
 
   constexpr bool IsNaN() const { return (se_ & 0x7fffu) == 0x7fffu && (m_ << 1) != 0; }
   constexpr bool IsZero() const { return (se_ & 0x7fffu) == 0 && m_ == 0; }
-  // An integer in the order of the values (both zeros 0).
-  constexpr __int128 Order() const {
-    const auto magnitude = static_cast<__int128>(static_cast<U128>(se_ & 0x7fffu) << 64 | m_);
-    return (se_ >> 15) ? -magnitude : magnitude;
+  // An unsigned integer in the order of the values: a positive value's bits with the
+  // sign bit set, a negative value's bits all flipped; both zeros as +0.
+  constexpr U128 Order() const {
+    const unsigned nonzero = ((se_ & 0x7fffu) | m_) != 0 ? 1u : 0u;
+    const std::uint64_t flip = 0 - static_cast<std::uint64_t>((se_ >> 15) & nonzero);
+    const unsigned se = (se_ & (0x7fffu | nonzero << 15)) ^ 0x8000u ^ (static_cast<unsigned>(flip) & 0x7fffu);
+    return static_cast<U128>(se) << 64 | (m_ ^ flip);
   }
 
   // Whether hi, followed by the bits lo, rounds up to nearest even: adding just under one
