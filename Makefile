@@ -198,7 +198,7 @@ test-soak: soak-builds
 test: test-soak
 
 # make difftest: the software extended type against the x87, bit for bit and fault for
-# fault, over DIFFTEST_SCALE times the unit tests' cases (50: about 350 million, some ten
+# fault, over DIFFTEST_SCALE times the unit tests' cases (50: about 280 million, 10 to 20
 # minutes on two cores), with a progress line; the unit tests run a few seconds of it.
 DIFFTEST_SCALE ?= 50
 .PHONY: difftest

@@ -150,7 +150,7 @@ class SoftExtended {
       std::uint64_t q = Divide(nh, nl, b.m_, r);
       // The rest r / mb against one half: above, or equal with q odd, rounds up.
       const std::uint64_t rest = b.m_ - r;
-      q += (r > rest || (r == rest && (q & 1u))) ? 1u : 0u;
+      q += static_cast<std::uint64_t>(r > rest) | (static_cast<std::uint64_t>(r == rest) & q & 1u);
       if (q == 0) {
         q = std::uint64_t{1} << 63;
         ++e;
@@ -216,16 +216,20 @@ class SoftExtended {
 
   constexpr bool IsNaN() const { return (se_ & 0x7fffu) == 0x7fffu && (m_ << 1) != 0; }
   constexpr bool IsZero() const { return (se_ & 0x7fffu) == 0 && m_ == 0; }
-  // An integer in the order of the values (both zeros 0).
-  constexpr __int128 Order() const {
-    const auto magnitude = static_cast<__int128>(static_cast<U128>(se_ & 0x7fffu) << 64 | m_);
-    return (se_ >> 15) ? -magnitude : magnitude;
+  // An unsigned integer in the order of the values: a positive value's bits with the
+  // sign bit set, a negative value's bits all flipped; both zeros as +0.
+  constexpr U128 Order() const {
+    const unsigned nonzero = ((se_ & 0x7fffu) | m_) != 0 ? 1u : 0u;
+    const std::uint64_t flip = 0 - static_cast<std::uint64_t>((se_ >> 15) & nonzero);
+    const unsigned se = (se_ & (0x7fffu | nonzero << 15)) ^ 0x8000u ^ (static_cast<unsigned>(flip) & 0x7fffu);
+    return static_cast<U128>(se) << 64 | (m_ ^ flip);
   }
 
   // Whether hi, followed by the bits lo, rounds up to nearest even: adding just under one
   // half, plus hi's last bit, to lo carries exactly then.
   static constexpr std::uint64_t RoundsUp(std::uint64_t hi, std::uint64_t lo) {
-    return static_cast<std::uint64_t>((static_cast<U128>(lo) + (0x7fffffffffffffffu + (hi & 1u))) >> 64);
+    std::uint64_t sum = 0;
+    return __builtin_add_overflow(lo, 0x7fffffffffffffffu + (hi & 1u), &sum) ? 1u : 0u;
   }
 
  public:
@@ -251,8 +255,8 @@ class SoftExtended {
     const double dd = static_cast<double>(d);
     const double estimate = (static_cast<double>(hi) * 0x1p64 + static_cast<double>(lo)) / dd;
     std::uint64_t q = estimate >= 0x1p64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(estimate);
-    const auto residual = static_cast<__int128>(n - static_cast<U128>(q) * d);
-    q += static_cast<std::uint64_t>(static_cast<long long>(__builtin_floor(static_cast<double>(residual) / dd)));
+    const auto residual = static_cast<__int128>(n - static_cast<U128>(q) * d);  // below 2^77
+    q += static_cast<std::uint64_t>(static_cast<long long>(__builtin_floor(static_cast<double>(static_cast<long long>(residual >> 16)) * 0x1p16 / dd)));
     auto rest = static_cast<__int128>(n - static_cast<U128>(q) * d);
     while (rest < 0) {
       --q;
@@ -296,13 +300,28 @@ class SoftExtended {
       const unsigned sbig = (a.se_ ^ ((a.se_ ^ bse) & static_cast<unsigned>(sw))) & 0x8000u;
       const unsigned d = ebig - esmall;
       if (d < 64) {
-        // big's significand at bits 126..63 and small's below it, exactly; a difference
-        // adds the two's complement.
-        const U128 big = static_cast<U128>(mbig) << 63, small = (static_cast<U128>(msmall) << 63) >> d;
-        const U128 negate = 0 - static_cast<U128>(((a.se_ ^ bse) >> 15) & 1u);
-        const U128 s = big + ((small ^ negate) - negate);
-        if (s != 0) return RoundPack(static_cast<std::uint16_t>(sbig), s, static_cast<int>(ebig) + 1);
-        return FromBits(0, 0);  // x - x = +0 to nearest
+        // big * 2^63 and small * 2^(63 - d) as 128-bit integers hi:lo, exactly; a
+        // difference adds small's two's complement (flip all bits, add 1).
+        const std::uint64_t flip = 0 - static_cast<std::uint64_t>(((a.se_ ^ bse) >> 15) & 1u);
+        const std::uint64_t sl = msmall << (63 - d), sh = (msmall >> 1) >> d;
+        const std::uint64_t nl = (sl ^ flip) - flip, nh = (sh ^ flip) + (flip & (sl == 0 ? 1u : 0u));
+        std::uint64_t lo = 0;
+        const std::uint64_t carry = __builtin_add_overflow(mbig << 63, nl, &lo) ? 1u : 0u;
+        const std::uint64_t hi = (mbig >> 1) + nh + carry;
+        if (hi != 0) {
+          const int lz = std::countl_zero(hi);
+          std::uint64_t m = (hi << lz) | ((lo >> 1) >> (63 - lz));
+          const std::uint64_t rest = lo << lz;
+          int e = static_cast<int>(ebig) + 1 - lz;
+          m += RoundsUp(m, rest);
+          if (m == 0) {
+            m = std::uint64_t{1} << 63;
+            ++e;
+          }
+          if (static_cast<unsigned>(e - 1) < 0x7ffeu) return FromBits(static_cast<std::uint16_t>(sbig | static_cast<unsigned>(e)), m);
+        }
+        if (hi == 0 && lo == 0) return FromBits(0, 0);  // x - x = +0 to nearest
+        return RoundPack(static_cast<std::uint16_t>(sbig), static_cast<U128>(hi) << 64 | lo, static_cast<int>(ebig) + 1);
       }
     }
     return AddSlow(a, bse, bm, subtract);
@@ -318,11 +337,10 @@ class SoftExtended {
     bool up = false;
     std::uint64_t q = IntegerSqrt(n, up);
     int e = w / 2 + 63 + Bias;
-    if (up) {
-      if (++q == 0) {
-        q = std::uint64_t{1} << 63;
-        ++e;
-      }
+    q += static_cast<std::uint64_t>(up);
+    if (q == 0) {
+      q = std::uint64_t{1} << 63;
+      ++e;
     }
     return FromBits(static_cast<std::uint16_t>(e), q);
   }
@@ -335,16 +353,18 @@ class SoftExtended {
         if (static_cast<U128>(t) * t <= n) q = t;
       }
     } else {
-      // A double's square root is within 2^12 of the root; one Newton step, computed
-      // in doubles from the exact residual, leaves it within 1; the exact remainder
-      // settles the last unit.
-      const double t = __builtin_sqrt(static_cast<double>(static_cast<std::uint64_t>(n >> 64))) * 0x1p32;
-      const std::uint64_t s = t >= 0x1p64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(t);
-      const auto residual = static_cast<__int128>(n - static_cast<U128>(s) * s);
-      const double step = static_cast<double>(residual) / (2.0 * static_cast<double>(s));
-      __int128 guess = static_cast<__int128>(s) + static_cast<long long>(__builtin_floor(step));
-      if (guess > static_cast<__int128>(~std::uint64_t{0})) guess = static_cast<__int128>(~std::uint64_t{0});
-      q = static_cast<std::uint64_t>(guess);
+      // A double's square root is within 2^12 of the root; one Newton step, computed in
+      // doubles from the exact residual (its top bits), leaves it within 1 and rounded
+      // down but for a root within 2^-30 of an integer; the exact remainder settles the
+      // last unit. Only conversions of signed 64-bit integers, which all processors have.
+      const auto top = static_cast<std::uint64_t>(n >> 64);  // in [2^62, 2^64)
+      const double t = __builtin_sqrt(static_cast<double>(static_cast<long long>(top >> 1)) * 2.0);
+      const double half = t * 0x1p31;  // half the root, in [2^62, 2^63]
+      const std::uint64_t s = static_cast<std::uint64_t>(static_cast<long long>(half < 0x1p63 ? half : 0x1.fffffffffffffp62)) << 1;
+      const auto residual = static_cast<__int128>(n - static_cast<U128>(s) * s);  // below 2^78
+      const double step = static_cast<double>(static_cast<long long>(residual >> 16)) / (t * 0x1p17);
+      // s + floor(step): no wrap, the root being below 2^64 - 1/2.
+      q = s + static_cast<std::uint64_t>(static_cast<long long>(step + 0x1p20) - (1 << 20));
       __int128 r = static_cast<__int128>(n - static_cast<U128>(q) * q);
       while (r < 0) {
         --q;

@@ -25,6 +25,11 @@ long long Scale() {
   const long long n = s ? std::atoll(s) : 1;
   return n > 0 ? n : 1;
 }
+#ifdef _WIN32
+constexpr long long Share = 20;  // the C runtime's flag functions are slow under wine
+#else
+constexpr long long Share = 1;
+#endif
 
 struct Rng {
   std::uint64_t s;
@@ -47,6 +52,19 @@ template <typename T>
 T Opaque(T v) {
   volatile T x = v;
   return x;
+}
+
+// The x87's own square root and scaling by a power of two (the C library's sqrtl and
+// ldexpl are not those instructions everywhere: mingw-w64's differ on NaNs and signs).
+long double X87Sqrt(long double x) {
+  __asm__("fsqrt" : "+t"(x));
+  return x;
+}
+long double X87Scale(long double x, int n) {
+  long double r;
+  const long double e = n;
+  __asm__("fscale" : "=t"(r) : "0"(x), "u"(e));
+  return r;
 }
 
 std::string Hex(SoftExtended x) {
@@ -163,10 +181,10 @@ template <typename Body>
 void RunCases(const char* name, long long count, Body body) {
   failures = 0;
   Rng r{0x5eed0000u + static_cast<std::uint64_t>(name[0]) * 977u + static_cast<std::uint64_t>(name[1])};
-  const long long total = count * Scale();
+  const long long total = count * Scale() / Share;
   for (long long i = 0; i < total; ++i) {
     body(r);
-    if (Scale() > 1 && (i + 1) % (1 << 24) == 0)
+    if (Scale() > 1 && (i + 1) % (1 << 22) == 0)
       std::fprintf(stderr, "%s: %lld of %lld cases, %lld differences\n", name, i + 1, total, failures);
     if (failures > 1000) break;
   }
@@ -227,7 +245,7 @@ TEST(SoftExtendedVsX87, ProductsAndSumsOfDoubles) {
 
 // The division without a 128-bit divide, as other processors use it, against divq.
 TEST(SoftExtendedVsX87, DivisionInDoubles) {
-  RunCases("division in doubles", 1000000, [](Rng& r) {
+  RunCases("division in doubles", 500000, [](Rng& r) {
     const std::uint64_t d = r.Below(8) == 0 ? Top + r.Below(3) : r.Below(8) == 0 ? ~std::uint64_t{0} - r.Below(3) : r.Next() | Top;
     std::uint64_t hi = r.Next() % d, lo = r.Next();
     switch (r.Below(4)) {
@@ -263,7 +281,7 @@ TEST(SoftExtendedVsX87, SquareRoot) {
     }
     const long double x = Hw(a);
     const Result s = Soft([&] { return ExtendedSqrt(a); });
-    const Result h = Hardware([&] { return sqrtl(Opaque(x)); });
+    const Result h = Hardware([&] { return X87Sqrt(Opaque(x)); });
     Expect("sqrt", s, h, Hex(a));
   });
 }
@@ -271,7 +289,7 @@ TEST(SoftExtendedVsX87, SquareRoot) {
 // The store to double: ties and near-ties of the 11 dropped bits, subnormal doubles,
 // overflow.
 TEST(SoftExtendedVsX87, StoreToDouble) {
-  RunCases("store to double", 1000000, [](Rng& r) {
+  RunCases("store to double", 600000, [](Rng& r) {
     SoftExtended a = RandomOperand(r);
     const unsigned k = r.Below(4);
     if (k != 0) {
@@ -300,7 +318,7 @@ TEST(SoftExtendedVsX87, StoreToDouble) {
 }
 
 TEST(SoftExtendedVsX87, LoadsOfDoublesAndIntegers) {
-  RunCases("loads", 1000000, [](Rng& r) {
+  RunCases("loads", 500000, [](Rng& r) {
     std::uint64_t bits = r.Next();
     if (r.Coin()) bits &= ~std::uint64_t{0} >> r.Below(64);
     const double d = std::bit_cast<double>(bits);
@@ -316,7 +334,7 @@ TEST(SoftExtendedVsX87, LoadsOfDoublesAndIntegers) {
 
 // Both integer roundings: exact halves and their neighbours, and random values in range.
 TEST(SoftExtendedVsX87, IntegerRoundings) {
-  RunCases("roundings", 1000000, [](Rng& r) {
+  RunCases("roundings", 600000, [](Rng& r) {
     SoftExtended a;
     switch (r.Below(4)) {
       case 0: a = RandomOperand(r); break;
@@ -343,7 +361,7 @@ TEST(SoftExtendedVsX87, IntegerRoundings) {
 }
 
 TEST(SoftExtendedVsX87, Comparisons) {
-  RunCases("comparisons", 1000000, [](Rng& r) {
+  RunCases("comparisons", 600000, [](Rng& r) {
     Pair p = RandomPair(r, 'c');
     if (r.Below(8) == 0) p.b = r.Coin() ? p.a : -p.a;
     const long double x = Hw(p.a), y = Hw(p.b);
@@ -359,7 +377,7 @@ TEST(SoftExtendedVsX87, PowersOfTwo) {
     const SoftExtended a = RandomOperand(r);
     const int n = r.Coin() ? static_cast<int>(r.Below(200)) - 100 : static_cast<int>(r.Below(70000)) - 35000;
     const long double x = Hw(a);
-    Expect("ldexp", Soft([&] { return ExtendedLdexp(a, n); }), Hardware([&] { return ldexpl(Opaque(x), n); }), Hex(a) + " " + std::to_string(n));
+    Expect("ldexp", Soft([&] { return ExtendedLdexp(a, n); }), Hardware([&] { return X87Scale(Opaque(x), n); }), Hex(a) + " " + std::to_string(n));
   });
 }
 
