@@ -1,5 +1,6 @@
 #include "render/escape.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -82,7 +83,7 @@ struct TEscapeRun {
   double cr, ci, bound;
   double x0[Columns];
   double y0[Rows + 1];  // one padding row for the idle lanes at the very end
-  std::uint8_t counts[Points + Lanes];
+  std::uint8_t counts[Points + 8];  // padding for the idle lanes at the very end
   int next;  // the next start point, row by row from i = -116, j = -140
 };
 
@@ -248,6 +249,8 @@ namespace {
 typedef double TPair __attribute__((vector_size(16)));
 #endif
 
+typedef decltype(TPair{} < TPair{}) TMask;  // lanes all ones or all zeros
+
 inline TPair Sqrt(TPair v) {
 #if defined(__SSE2__)
   return __builtin_ia32_sqrtpd(v);
@@ -258,6 +261,8 @@ inline TPair Sqrt(TPair v) {
 
 constexpr int Pairs = 4;              // 8 orbits in flight
 constexpr std::uint8_t Undecided = 0;  // a count no point has
+constexpr std::uint8_t Pending = 255;  // nor this one
+constexpr int FirstStepsCount = 8;     // the steps of FirstSteps
 constexpr int Parked = Points;        // the index of a lane with no point left
 constexpr double NoKept = 1e300;      // no w comes near it
 constexpr double FirstKept = 12, SecondKept = 40;
@@ -284,9 +289,8 @@ struct TCertified {
   int idx[Pairs][2];
   int active;
 
-  // Lane (k, l) takes the next start point and its first step: w_1 and d_1 = E0.
-  void Load(TEscapeRun& run, int k, int l) {
-    const int t = run.next++;
+  // Lane (k, l) takes start point t and its first step: w_1 and d_1 = E0.
+  void Load(TEscapeRun& run, int k, int l, int t) {
     const double x = run.x0[t % Columns], y = run.y0[t / Columns];
     idx[k][l] = t;
     wr[k][l] = x * x - y * y + cr;
@@ -309,8 +313,9 @@ struct TCertified {
   // Lane (k, l)'s point has count m; the lane takes the next point.
   void Finish(TEscapeRun& run, int k, int l, std::uint8_t m) {
     run.counts[idx[k][l]] = m;
-    if (run.next < Points) {
-      Load(run, k, l);
+    const int t = NextPending(run);
+    if (t < Points) {
+      Load(run, k, l, t);
       return;
     }
     --active;
@@ -335,14 +340,73 @@ struct TCertified {
     }
   }
 
+  // The next start point that the first steps left pending, or Points.
+  static int NextPending(TEscapeRun& run) {
+    while (run.next < Points && run.counts[run.next] != Pending) ++run.next;
+    return run.next < Points ? run.next++ : Points;
+  }
+
+  // The first steps of every start point, eight at a time in a row, with no lane refilled:
+  // most points of most pictures escape (or are handed over) within them. The others are
+  // marked pending for Run, which takes them again from the start.
+  void FirstSteps(TEscapeRun& run) const {
+    const TPair pcr = {cr, cr}, pci = {ci, ci}, plo = {rlo, rlo}, pe = {e, e};
+    for (int t0 = 0; t0 < Points; t0 += 2 * Pairs) {
+      TPair x[Pairs], y[Pairs], dk[Pairs];
+      TMask alive[Pairs];
+      for (int k = 0; k < Pairs; ++k) {
+        double w1[2][2];
+        for (int l = 0; l < 2; ++l) {
+          const int t = std::min(t0 + 2 * k + l, Points - 1);  // the last block repeats a point
+          const double x0 = run.x0[t % Columns], y0 = run.y0[t / Columns];
+          w1[0][l] = x0 * x0 - y0 * y0 + cr;
+          w1[1][l] = (x0 + x0) * y0 + ci;
+        }
+        x[k] = TPair{w1[0][0], w1[0][1]};
+        y[k] = TPair{w1[1][0], w1[1][1]};
+        dk[k] = TPair{e0, e0};
+        alive[k] = TMask{-1, -1};
+      }
+      for (int step = 1; step <= FirstStepsCount; ++step) {
+        TMask any = {0, 0};
+        for (int k = 0; k < Pairs; ++k) {
+          const TPair xx = x[k] * x[k], yy = y[k] * y[k];
+          const TPair r = Sqrt(xx + yy);
+          const TPair s = r + dk[k];
+          const TMask stop = (s > plo) & alive[k];
+          if (stop[0] | stop[1]) [[unlikely]] {
+            const TPair margin = r - dk[k];
+            for (int l = 0; l < 2; ++l)
+              if (stop[l]) run.counts[t0 + 2 * k + l] = margin[l] > rhi ? static_cast<std::uint8_t>(step) : Undecided;
+          }
+          alive[k] &= ~stop;
+          any |= alive[k];
+          y[k] = (x[k] + x[k]) * y[k] + pci;
+          x[k] = xx - yy + pcr;
+          dk[k] = dk[k] * (r + s) + pe;
+        }
+        if ((any[0] | any[1]) == 0) break;
+      }
+      for (int k = 0; k < Pairs; ++k)
+        for (int l = 0; l < 2; ++l)
+          if (alive[k][l]) run.counts[t0 + 2 * k + l] = Pending;
+    }
+    run.next = 0;
+  }
+
   template <bool Trap>
   void Run(TEscapeRun& run) {
     const TPair pcr = {cr, cr}, pci = {ci, ci}, plo = {rlo, rlo}, pe = {e, e};
     active = 0;
     for (int k = 0; k < Pairs; ++k)
       for (int l = 0; l < 2; ++l) {
-        Load(run, k, l);
-        ++active;
+        const int t = NextPending(run);
+        if (t < Points) {
+          Load(run, k, l, t);
+          ++active;
+        } else {
+          Park(k, l);
+        }
       }
     while (active > 0) {
 #pragma GCC unroll 4
@@ -400,6 +464,7 @@ void DrawJuliaEscape() {
   lanes.e0 = (9.3 + spread) * 0x1p-48;
   const double a = RealTrap(run.cr, run.ci, run.bound);
   lanes.trap = a > 0 ? a * (1 - 0x1p-50) : -1;
+  lanes.FirstSteps(run);
   if (a > 0)
     lanes.Run<true>(run);
   else
