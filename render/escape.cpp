@@ -59,7 +59,8 @@ void DrawJuliaEscapePlain() {
 
 namespace {
 
-// The fast loop computes exactly the doubles of the plain loop, in another order:
+// The exact lanes (DrawJuliaEscapeExact, and the fallback of the certified path) compute
+// exactly the doubles of the plain loop, in another order:
 //
 // - Several start points are in flight at once, one per lane, so that the long x87
 //   latency chains of independent orbits overlap. A lane whose point is finished takes
