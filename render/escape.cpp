@@ -266,10 +266,11 @@ constexpr std::uint8_t Pending = 255;  // nor this one
 constexpr int FirstStepsCount = 8;     // the steps of FirstSteps
 constexpr int Parked = Points;        // the index of a lane with no point left
 constexpr double NoKept = 1e300;      // no w comes near it
-constexpr double FirstKept = 12, SecondKept = 40;
+constexpr double FirstKept = 12, SecondKept = 24, ThirdKept = 40;
 
-// Two early ends of the double orbit, both for n = 128:
-// - Cycles. Let the lane keep (w_m, d_m) at m = 12 and m = 40. If later w_n = w_m and
+// Three early ends of the double orbit, all for n = 128 (the third, an attracting fixed
+// point, at Attracted below):
+// - Cycles. Let the lane keep (w_m, d_m) at m = 12, 24 and 40. If later w_n = w_m and
 //   d_n <= d_m, then w repeats w_m .. w_(n-1) for ever (a step of w sees only the values
 //   of w), and, the bound's arithmetic being monotone in d for a given w, the bounds are
 //   at most those of the kept round, whose tests all proved "not escaped": so do all
@@ -282,7 +283,7 @@ constexpr double FirstKept = 12, SecondKept = 40;
 //   above) and the count 128. A is the repelling fixed point (1 + sqrt(1 - 4c))/2 or a
 //   point just inside it; the three conditions are checked with the exact arithmetic.
 struct TCertified {
-  double cr, ci, rlo, rhi, e, e0, trap;
+  double cr, ci, rlo, rhi, e, e0, trap, spread;
   TPair wr[Pairs], wi[Pairs], d[Pairs], n[Pairs];  // n: the steps taken, as a double
   TPair sr[Pairs], si[Pairs], at[Pairs];            // the kept w; the next keeping, or the cap
   TPair limit[Pairs];                               // trapped when s <= limit
@@ -323,6 +324,30 @@ struct TCertified {
     Park(k, l);
   }
 
+  // Whether the disc D(p, rho) about p = (x, y), rho >= dm, is mapped into itself by the
+  // exact step and lies inside the unit disc: then the exact orbit, in D(w_m, d_m) at
+  // step m, stays in it and never escapes (R >= 2). With kappa >= 2|p| and
+  // delta >= |F(p) - p|, for z in D: |F(z) - p| <= |z - p||z + p| + delta <=
+  // rho(kappa + rho) + delta, and the exact step adds at most eps = 2^-52 (2 + C) for
+  // |z| <= 1 (step 1 above). So rho(1 - kappa - rho) >= delta + eps suffices; with
+  // rho <= (1 - kappa)/2 every factor of the left side is formed to within 2^-49 of its
+  // value, and each side is moved by 2^-46, beyond these roundings. a >= |p| by step 3;
+  // delta adds to the rounded |Re| + |Im| of F(p) - p the double step's error (step 1)
+  // and 2^-1000 for underflow; rho = max(dm, 2(delta + eps)/(1 - kappa)), the radius at
+  // which a disc about a point near an attracting fixed point passes most easily.
+  bool Attracted(double x, double y, double dm) const {
+    const double a = std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-500;
+    const double kappa = 2 * a;
+    if (!(kappa < 0.875)) return false;
+    const double fr = x * x - y * y + cr, fi = (x + x) * y + ci;
+    const double delta = (std::fabs(fr - x) + std::fabs(fi - y)) * (1 + 0x1p-50) +
+                         (x * x + y * y + spread) * 0x1p-49 + 0x1p-1000;
+    const double eps = (2 + spread) * 0x1p-52;
+    const double rho = std::max(dm, 2 * (delta + eps) / (1 - kappa));
+    if (!(a + rho <= 0.999 && rho <= (1 - kappa) / 2)) return false;
+    return rho * ((1 - kappa) - rho) * (1 - 0x1p-46) >= (delta + eps) * (1 + 0x1p-46);
+  }
+
   // Lane (k, l) stopped at w_m with bound dm, s = RN(r + dm), margin = RN(r - dm).
   void Stop(TEscapeRun& run, int k, int l, double m, double x, double y, double dm, double s, double margin) {
     if (idx[k][l] == Parked) return Park(k, l);
@@ -334,10 +359,11 @@ struct TCertified {
       sr[k][l] = si[k][l] = NoKept;
     }
     if (m == at[k][l]) {
+      if (Attracted(x, y, dm)) return Finish(run, k, l, MaxSteps);
       sr[k][l] = x;
       si[k][l] = y;
       sd[k][l] = dm;
-      at[k][l] = m == FirstKept ? SecondKept : MaxSteps;
+      at[k][l] = m == FirstKept ? SecondKept : m == SecondKept ? ThirdKept : MaxSteps;
     }
   }
 
@@ -463,6 +489,7 @@ void DrawJuliaEscape() {
   lanes.rhi = radius * (1 + 0x1p-48);
   lanes.e = (run.bound + spread) * 0x1p-48;
   lanes.e0 = (9.3 + spread) * 0x1p-48;
+  lanes.spread = spread;
   const double a = RealTrap(run.cr, run.ci, run.bound);
   lanes.trap = a > 0 ? a * (1 - 0x1p-50) : -1;
   lanes.FirstSteps(run);
