@@ -1,5 +1,6 @@
 #include "render/escape.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -58,7 +59,8 @@ void DrawJuliaEscapePlain() {
 
 namespace {
 
-// The fast loop computes exactly the doubles of the plain loop, in another order:
+// The exact lanes (DrawJuliaEscapeExact, and the fallback of the certified path) compute
+// exactly the doubles of the plain loop, in another order:
 //
 // - Several start points are in flight at once, one per lane, so that the long x87
 //   latency chains of independent orbits overlap. A lane whose point is finished takes
@@ -82,7 +84,7 @@ struct TEscapeRun {
   double cr, ci, bound;
   double x0[Columns];
   double y0[Rows + 1];  // one padding row for the idle lanes at the very end
-  std::uint8_t counts[Points + Lanes];
+  std::uint8_t counts[Points + 8];  // padding for the idle lanes at the very end
   int next;  // the next start point, row by row from i = -116, j = -140
 };
 
@@ -248,6 +250,8 @@ namespace {
 typedef double TPair __attribute__((vector_size(16)));
 #endif
 
+typedef decltype(TPair{} < TPair{}) TMask;  // lanes all ones or all zeros
+
 inline TPair Sqrt(TPair v) {
 #if defined(__SSE2__)
   return __builtin_ia32_sqrtpd(v);
@@ -258,12 +262,15 @@ inline TPair Sqrt(TPair v) {
 
 constexpr int Pairs = 4;              // 8 orbits in flight
 constexpr std::uint8_t Undecided = 0;  // a count no point has
+constexpr std::uint8_t Pending = 255;  // nor this one
+constexpr int FirstStepsCount = 8;     // the steps of FirstSteps
 constexpr int Parked = Points;        // the index of a lane with no point left
 constexpr double NoKept = 1e300;      // no w comes near it
-constexpr double FirstKept = 12, SecondKept = 40;
+constexpr double FirstKept = 12, SecondKept = 24, ThirdKept = 40;
 
-// Two early ends of the double orbit, both for n = 128:
-// - Cycles. Let the lane keep (w_m, d_m) at m = 12 and m = 40. If later w_n = w_m and
+// Three early ends of the double orbit, all for n = 128 (the third, an attracting fixed
+// point, at Attracted below):
+// - Cycles. Let the lane keep (w_m, d_m) at m = 12, 24 and 40. If later w_n = w_m and
 //   d_n <= d_m, then w repeats w_m .. w_(n-1) for ever (a step of w sees only the values
 //   of w), and, the bound's arithmetic being monotone in d for a given w, the bounds are
 //   at most those of the kept round, whose tests all proved "not escaped": so do all
@@ -276,7 +283,7 @@ constexpr double FirstKept = 12, SecondKept = 40;
 //   above) and the count 128. A is the repelling fixed point (1 + sqrt(1 - 4c))/2 or a
 //   point just inside it; the three conditions are checked with the exact arithmetic.
 struct TCertified {
-  double cr, ci, rlo, rhi, e, e0, trap;
+  double cr, ci, rlo, rhi, e, e0, trap, spread;
   TPair wr[Pairs], wi[Pairs], d[Pairs], n[Pairs];  // n: the steps taken, as a double
   TPair sr[Pairs], si[Pairs], at[Pairs];            // the kept w; the next keeping, or the cap
   TPair limit[Pairs];                               // trapped when s <= limit
@@ -284,9 +291,8 @@ struct TCertified {
   int idx[Pairs][2];
   int active;
 
-  // Lane (k, l) takes the next start point and its first step: w_1 and d_1 = E0.
-  void Load(TEscapeRun& run, int k, int l) {
-    const int t = run.next++;
+  // Lane (k, l) takes start point t and its first step: w_1 and d_1 = E0.
+  void Load(TEscapeRun& run, int k, int l, int t) {
     const double x = run.x0[t % Columns], y = run.y0[t / Columns];
     idx[k][l] = t;
     wr[k][l] = x * x - y * y + cr;
@@ -309,12 +315,37 @@ struct TCertified {
   // Lane (k, l)'s point has count m; the lane takes the next point.
   void Finish(TEscapeRun& run, int k, int l, std::uint8_t m) {
     run.counts[idx[k][l]] = m;
-    if (run.next < Points) {
-      Load(run, k, l);
+    const int t = NextPending(run);
+    if (t < Points) {
+      Load(run, k, l, t);
       return;
     }
     --active;
     Park(k, l);
+  }
+
+  // Whether the disc D(p, rho) about p = (x, y), rho >= dm, is mapped into itself by the
+  // exact step and lies inside the unit disc: then the exact orbit, in D(w_m, d_m) at
+  // step m, stays in it and never escapes (R >= 2). With kappa >= 2|p| and
+  // delta >= |F(p) - p|, for z in D: |F(z) - p| <= |z - p||z + p| + delta <=
+  // rho(kappa + rho) + delta, and the exact step adds at most eps = 2^-52 (2 + C) for
+  // |z| <= 1 (step 1 above). So rho(1 - kappa - rho) >= delta + eps suffices; with
+  // rho <= (1 - kappa)/2 every factor of the left side is formed to within 2^-49 of its
+  // value, and each side is moved by 2^-46, beyond these roundings. a >= |p| by step 3;
+  // delta adds to the rounded |Re| + |Im| of F(p) - p the double step's error (step 1)
+  // and 2^-1000 for underflow; rho = max(dm, 2(delta + eps)/(1 - kappa)), the radius at
+  // which a disc about a point near an attracting fixed point passes most easily.
+  bool Attracted(double x, double y, double dm) const {
+    const double a = std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-500;
+    const double kappa = 2 * a;
+    if (!(kappa < 0.875)) return false;
+    const double fr = x * x - y * y + cr, fi = (x + x) * y + ci;
+    const double delta = (std::fabs(fr - x) + std::fabs(fi - y)) * (1 + 0x1p-50) +
+                         (x * x + y * y + spread) * 0x1p-49 + 0x1p-1000;
+    const double eps = (2 + spread) * 0x1p-52;
+    const double rho = std::max(dm, 2 * (delta + eps) / (1 - kappa));
+    if (!(a + rho <= 0.999 && rho <= (1 - kappa) / 2)) return false;
+    return rho * ((1 - kappa) - rho) * (1 - 0x1p-46) >= (delta + eps) * (1 + 0x1p-46);
   }
 
   // Lane (k, l) stopped at w_m with bound dm, s = RN(r + dm), margin = RN(r - dm).
@@ -328,11 +359,66 @@ struct TCertified {
       sr[k][l] = si[k][l] = NoKept;
     }
     if (m == at[k][l]) {
+      if (Attracted(x, y, dm)) return Finish(run, k, l, MaxSteps);
       sr[k][l] = x;
       si[k][l] = y;
       sd[k][l] = dm;
-      at[k][l] = m == FirstKept ? SecondKept : MaxSteps;
+      at[k][l] = m == FirstKept ? SecondKept : m == SecondKept ? ThirdKept : MaxSteps;
     }
+  }
+
+  // The next start point that the first steps left pending, or Points.
+  static int NextPending(TEscapeRun& run) {
+    while (run.next < Points && run.counts[run.next] != Pending) ++run.next;
+    return run.next < Points ? run.next++ : Points;
+  }
+
+  // The first steps of every start point, eight at a time in a row, with no lane refilled:
+  // most points of most pictures escape (or are handed over) within them. The others are
+  // marked pending for Run, which takes them again from the start.
+  void FirstSteps(TEscapeRun& run) const {
+    const TPair pcr = {cr, cr}, pci = {ci, ci}, plo = {rlo, rlo}, pe = {e, e};
+    for (int t0 = 0; t0 < Points; t0 += 2 * Pairs) {
+      TPair x[Pairs], y[Pairs], dk[Pairs];
+      TMask alive[Pairs];
+      for (int k = 0; k < Pairs; ++k) {
+        double w1[2][2];
+        for (int l = 0; l < 2; ++l) {
+          const int t = std::min(t0 + 2 * k + l, Points - 1);  // the last block repeats a point
+          const double x0 = run.x0[t % Columns], y0 = run.y0[t / Columns];
+          w1[0][l] = x0 * x0 - y0 * y0 + cr;
+          w1[1][l] = (x0 + x0) * y0 + ci;
+        }
+        x[k] = TPair{w1[0][0], w1[0][1]};
+        y[k] = TPair{w1[1][0], w1[1][1]};
+        dk[k] = TPair{e0, e0};
+        alive[k] = TMask{-1, -1};
+      }
+      for (int step = 1; step <= FirstStepsCount; ++step) {
+        TMask any = {0, 0};
+        for (int k = 0; k < Pairs; ++k) {
+          const TPair xx = x[k] * x[k], yy = y[k] * y[k];
+          const TPair r = Sqrt(xx + yy);
+          const TPair s = r + dk[k];
+          const TMask stop = (s > plo) & alive[k];
+          if (stop[0] | stop[1]) [[unlikely]] {
+            const TPair margin = r - dk[k];
+            for (int l = 0; l < 2; ++l)
+              if (stop[l]) run.counts[t0 + 2 * k + l] = margin[l] > rhi ? static_cast<std::uint8_t>(step) : Undecided;
+          }
+          alive[k] &= ~stop;
+          any |= alive[k];
+          y[k] = (x[k] + x[k]) * y[k] + pci;
+          x[k] = xx - yy + pcr;
+          dk[k] = dk[k] * (r + s) + pe;
+        }
+        if ((any[0] | any[1]) == 0) break;
+      }
+      for (int k = 0; k < Pairs; ++k)
+        for (int l = 0; l < 2; ++l)
+          if (alive[k][l]) run.counts[t0 + 2 * k + l] = Pending;
+    }
+    run.next = 0;
   }
 
   template <bool Trap>
@@ -341,8 +427,13 @@ struct TCertified {
     active = 0;
     for (int k = 0; k < Pairs; ++k)
       for (int l = 0; l < 2; ++l) {
-        Load(run, k, l);
-        ++active;
+        const int t = NextPending(run);
+        if (t < Points) {
+          Load(run, k, l, t);
+          ++active;
+        } else {
+          Park(k, l);
+        }
       }
     while (active > 0) {
 #pragma GCC unroll 4
@@ -398,8 +489,10 @@ void DrawJuliaEscape() {
   lanes.rhi = radius * (1 + 0x1p-48);
   lanes.e = (run.bound + spread) * 0x1p-48;
   lanes.e0 = (9.3 + spread) * 0x1p-48;
+  lanes.spread = spread;
   const double a = RealTrap(run.cr, run.ci, run.bound);
   lanes.trap = a > 0 ? a * (1 - 0x1p-50) : -1;
+  lanes.FirstSteps(run);
   if (a > 0)
     lanes.Run<true>(run);
   else

@@ -68,8 +68,14 @@ inline double Select(bool first, double a, double b) {
 
 // ComplexAbs(z) > 200. The square root correctly rounded and the rounding to double are
 // monotonic, so |z|^2 <= 39999 (a root below 199.998) gives at most 200, and |z|^2 >= 40001
-// (a root above 200.002) more than 200; only in between is ComplexAbs needed.
+// (a root above 200.002) more than 200; only in between is ComplexAbs needed. Most
+// points are decided by doubles alone: W = x^2 + y^2 in double arithmetic lies within a
+// factor (1 +- u)^2 (u = 2^-53, plus 2^-1074 for underflow) of |z|^2 and the extended s
+// within (1 +- 2^-64)^2, so W <= 39998 gives s <= 39999 and W >= 40002 gives s >= 40001.
 [[gnu::always_inline]] inline bool OutsideGuideDisc(const TComplex& z) {
+  const double w = z.Re * z.Re + z.Im * z.Im;
+  if (w <= 39998) return false;
+  if (w >= 40002) return true;
   const Extended s = static_cast<Extended>(z.Re) * z.Re + static_cast<Extended>(z.Im) * z.Im;
   if (s <= 39999) return false;
   if (s >= 40001) return true;
