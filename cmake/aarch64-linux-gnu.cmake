@@ -9,9 +9,8 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
-set(ORBIVANE_ARM64_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../build/arm64-sysroot CACHE PATH
-    "Debian's arm64 libraries unpacked (tools/arm64-sysroot.sh)")
-get_filename_component(ORBIVANE_ARM64_SYSROOT ${ORBIVANE_ARM64_SYSROOT} ABSOLUTE)
+get_filename_component(_root ${CMAKE_CURRENT_LIST_DIR}/../build/arm64-sysroot ABSOLUTE)
+set(ORBIVANE_ARM64_SYSROOT ${_root} CACHE PATH "Debian's arm64 libraries unpacked (tools/arm64-sysroot.sh)")
 if(NOT EXISTS ${ORBIVANE_ARM64_SYSROOT}/.complete)
   message(FATAL_ERROR "No arm64 libraries in ${ORBIVANE_ARM64_SYSROOT}: make deps-arm64")
 endif()

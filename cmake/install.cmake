@@ -7,7 +7,11 @@ if(WIN32 OR NOT TARGET orbivane)
 endif()
 
 # The documentation goes to share/doc/orbivane, the Debian package's name, not the
-# project's capitalised one.
+# project's capitalised one. A cross build's GoogleTest, built from source, has run
+# GNUInstallDirs first and left an empty entry, which would take the project's name.
+if(NOT CMAKE_INSTALL_DOCDIR)
+  unset(CMAKE_INSTALL_DOCDIR CACHE)
+endif()
 set(CMAKE_INSTALL_DOCDIR "share/doc/orbivane" CACHE PATH "Documentation root (DATAROOTDIR/doc/orbivane)")
 include(GNUInstallDirs)
 
