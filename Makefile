@@ -232,3 +232,12 @@ test-soft: test-soft-unit build
 
 # In the whole suite the digests of both are compared in test-crosscheck, beside the others.
 test: test-arm64-unit test-deb-arm64 test-soft-unit
+
+# make difftest: the software extended type against the x87, bit for bit and fault for
+# fault, over DIFFTEST_SCALE times the unit tests' cases (50: about 350 million, some ten
+# minutes on two cores), with a progress line; the unit tests run a few seconds of it.
+DIFFTEST_SCALE ?= 50
+.PHONY: difftest
+difftest: deps build/release/build.ninja
+	cmake --build --preset release -j $(JOBS) --target orbivane_tests
+	ORBIVANE_DIFFTEST_SCALE=$(DIFFTEST_SCALE) build/release/orbivane_tests --gtest_filter='SoftExtendedVsX87.*'
