@@ -48,13 +48,13 @@ void BM_SinCosExtended(benchmark::State& state, const std::vector<double>& angle
       benchmark::DoNotOptimize(s);
       benchmark::DoNotOptimize(c);
     }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * angles.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(angles.size()));
 }
 
 void BM_PowerOfTwo(benchmark::State& state, const std::vector<double>& potentials) {
   for (auto _ : state)
     for (const double p : potentials) benchmark::DoNotOptimize(PowerOfTwo(p));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * potentials.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(potentials.size()));
 }
 
 BENCHMARK_CAPTURE(BM_SinCosExtended, RayAngles, RayAngles());
@@ -72,14 +72,14 @@ void BM_SinCosLongDouble(benchmark::State& state, const std::vector<double>& ang
       benchmark::DoNotOptimize(s);
       benchmark::DoNotOptimize(c);
     }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * angles.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(angles.size()));
 }
 
 void BM_PowerOfTwoLongDouble(benchmark::State& state, const std::vector<double>& potentials) {
   for (auto _ : state)
     for (const double p : potentials)
       benchmark::DoNotOptimize(static_cast<double>(expl(static_cast<long double>(p) * 0xb.17217f7d1cf79acp-4L)));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * potentials.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(potentials.size()));
 }
 
 BENCHMARK_CAPTURE(BM_SinCosLongDouble, RayAngles, RayAngles());

@@ -93,45 +93,21 @@ constexpr SoftExtended Value<SoftExtended>(long double v) {
   return ExtendedConstant(v);
 }
 
-// The fields of a SoftExtended value: the sign and biased exponent word, the significand
-// (explicit leading bit), as the x87 stores them; and the value of given fields.
-// PLACEHOLDER until the soft type has its own accessors: through its long double.
-std::uint16_t SignExponentWord(SoftExtended x) {
-  const long double v = x.Value();
-  std::uint16_t w;
-  std::memcpy(&w, reinterpret_cast<const unsigned char*>(&v) + 8, sizeof w);
-  return w;
-}
-std::uint64_t SignificandOf(SoftExtended x) {
-  const long double v = x.Value();
-  std::uint64_t m;
-  std::memcpy(&m, &v, sizeof m);
-  return m;
-}
-SoftExtended FromFields(std::uint16_t signExponent, std::uint64_t significand) {
-  long double v = 0;
-  std::memcpy(&v, &significand, sizeof significand);
-  std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &signExponent, sizeof signExponent);
-  return ExtendedConstant(v);
-}
-
 void Decompose(SoftExtended x, std::uint64_t& m, int& e) {
-  m = SignificandOf(x);
-  e = (SignExponentWord(x) & 0x7fff) - 16383 - 63;
+  m = x.Significand();
+  e = static_cast<int>(x.Exponent()) - 16383 - 63;
 }
 
 template <class T>
 T TwoToMinus(int n);
 template <>
 SoftExtended TwoToMinus<SoftExtended>(int n) {
-  return FromFields(static_cast<std::uint16_t>(16383 - n), std::uint64_t{1} << 63);
+  return SoftExtended::FromBits(static_cast<std::uint16_t>(16383 - n), std::uint64_t{1} << 63);
 }
 
-SoftExtended Abs(SoftExtended x) {
-  return FromFields(static_cast<std::uint16_t>(SignExponentWord(x) & 0x7fff), SignificandOf(x));
-}
-bool SignBit(SoftExtended x) { return (SignExponentWord(x) & 0x8000) != 0; }
-bool IsFinite(SoftExtended x) { return (SignExponentWord(x) & 0x7fff) != 0x7fff; }
+SoftExtended Abs(SoftExtended x) { return ExtendedAbs(x); }
+bool SignBit(SoftExtended x) { return ExtendedSignBit(x); }
+bool IsFinite(SoftExtended x) { return ExtendedIsFinite(x); }
 
 #endif
 

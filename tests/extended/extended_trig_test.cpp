@@ -68,8 +68,8 @@ Extended LibraryCos(Extended x) { return LibraryCosL(x); }
 void LibrarySinCos(Extended x, Extended& s, Extended& c) { LibrarySinCosL(x, s, c); }
 #elif LDBL_MANT_DIG == 64
 // The soft build on x86-64: the library names take the x87's long double, converted exactly.
-long double ToLongDouble(Extended x) { return x.Value(); }
-Extended FromLongDouble(long double v) { return ExtendedConstant(v); }
+long double ToLongDouble(Extended x) { return x.ToLongDouble(); }
+Extended FromLongDouble(long double v) { return SoftExtended::FromLongDouble(v); }
 Extended LibrarySin(Extended x) { return FromLongDouble(LibrarySinL(ToLongDouble(x))); }
 Extended LibraryCos(Extended x) { return FromLongDouble(LibraryCosL(ToLongDouble(x))); }
 void LibrarySinCos(Extended x, Extended& s, Extended& c) {
