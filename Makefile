@@ -141,14 +141,14 @@ test-windows-zip: build windows-zip
 test: test-windows-zip
 
 # ---- The builds' cross-check and the soak runs ------------------------------------------
-# make crosscheck: orbivane-sweep --digest of the release, debug, clang and Windows builds
-# over the whole sensitive area in every mode (193,347 pictures a build; about half an hour
-# on two quiet cores, well over an hour on busy ones), the four outputs compared line for
+# make crosscheck: orbivane-sweep --digest of the release, debug, clang and Windows builds,
+# the software extended type on x86-64 (soft) and arm64 under qemu-user, over the whole
+# sensitive area in every mode (193,347 pictures a build), the six outputs compared line for
 # line (tools/crosscheck.sh); make test runs the same over every 7th column and row. Only
 # orbivane-sweep is built in each tree.
 CHECK_PACKAGES := clang xrestop
 SWEEPS := build/release/orbivane-sweep build/debug/orbivane-sweep build/clang/orbivane-sweep \
-          build/windows/orbivane-sweep.exe
+          build/windows/orbivane-sweep.exe build/soft/orbivane-sweep build/arm64/orbivane-sweep
 
 .PHONY: deps-check crosscheck-builds crosscheck test-crosscheck soak-builds soak test-soak
 
@@ -161,12 +161,14 @@ build/debug/build.ninja:
 build/clang/build.ninja:
 	cmake --preset clang -DORBIVANE_WERROR=$(WERROR)
 
-crosscheck-builds: deps-check build/release/build.ninja build/debug/build.ninja build/clang/build.ninja \
-                   build/windows/build.ninja
+crosscheck-builds: deps-check deps-arm64 build/release/build.ninja build/debug/build.ninja build/clang/build.ninja \
+                   build/windows/build.ninja build/soft/build.ninja build/arm64/build.ninja
 	cmake --build --preset release -j $(JOBS) --target orbivane-sweep
 	cmake --build --preset debug -j $(JOBS) --target orbivane-sweep
 	cmake --build --preset clang -j $(JOBS) --target orbivane-sweep
 	cmake --build --preset windows -j $(JOBS) --target orbivane-sweep
+	cmake --build --preset soft -j $(JOBS) --target orbivane-sweep
+	cmake --build --preset arm64 -j $(JOBS) --target orbivane-sweep
 
 crosscheck: crosscheck-builds
 	JOBS=$(JOBS) bash tools/crosscheck.sh 1 build/crosscheck $(SWEEPS)
@@ -196,6 +198,66 @@ test-soak: soak-builds
 	@bash tests/soak/soak.sh 30 5 $(SOAK_WINE); s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 
 test: test-soak
+
+# ---- arm64 Linux: cross-built, tested under qemu-user ---------------------------------
+# The compiler and qemu come from Debian's amd64 packages; the arm64 libraries (FreeType,
+# fontconfig, SDL2 and what they load: 67 packages, 16 MB) are fetched by apt with a state
+# of its own and unpacked into build/arm64-sysroot (tools/arm64-sysroot.sh), so the machine's
+# packages and architectures stay as they are. make arm64 builds build/arm64; test-arm64 runs
+# its unit tests under qemu-user, checks the arm64 package and compares the arm64 digests
+# over every 7th column and row with the release build's. test-soft does the same for the
+# software extended type on x86-64 (build/soft).
+ARM64_PACKAGES := g++-aarch64-linux-gnu qemu-user
+VERSION := $(shell grep -o 'Orbivane VERSION [0-9.]*' CMakeLists.txt | cut -d ' ' -f 3)
+ARM64_SYSROOT := build/arm64-sysroot
+
+.PHONY: deps-arm64 arm64 test-arm64 test-arm64-unit deb-arm64 test-deb-arm64 soft test-soft test-soft-unit
+
+deps-arm64: deps
+	$(call install-missing,$(ARM64_PACKAGES))
+	@bash tools/arm64-sysroot.sh $(ARM64_SYSROOT)
+
+build/arm64/build.ninja: | deps-arm64
+	cmake --preset arm64 -DORBIVANE_WERROR=$(WERROR)
+
+arm64: deps-arm64 build/arm64/build.ninja
+	cmake --build --preset arm64 -j $(JOBS)
+
+test-arm64-unit: arm64
+	ctest --preset arm64
+
+# build/orbivane_<version>_arm64.deb, from the arm64 build's install rules; Depends from the
+# arm64 packages' symbols files.
+deb-arm64: arm64
+	cd build/arm64 && cpack -G DEB -B $(CURDIR)/build
+
+# Its test: lintian, the file list against the amd64 package's, the unpacked orbivane-replay
+# under qemu-user against the release driver, and the unpacked window under Xvfb.
+test-deb-arm64: deb deb-arm64
+	@bash tests/package/deb_arm64_test.sh build/orbivane_$(VERSION)_arm64.deb build/orbivane_$(VERSION)_amd64.deb \
+	  build/release/orbivane-replay $(ARM64_SYSROOT); s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test-arm64: test-arm64-unit test-deb-arm64
+	cmake --build --preset release -j $(JOBS) --target orbivane-sweep
+	JOBS=$(JOBS) bash tools/crosscheck.sh 7 build/crosscheck-arm64-7 build/release/orbivane-sweep build/arm64/orbivane-sweep
+
+build/soft/build.ninja:
+	cmake --preset soft -DORBIVANE_WERROR=$(WERROR)
+
+soft: deps build/soft/build.ninja
+	cmake --build --preset soft -j $(JOBS) --target orbivane_tests orbivane-replay orbivane-sweep
+
+# The unit tests (and the sweep's digest test) of the soft build; its window tests are the
+# release build's.
+test-soft-unit: soft
+	ctest --preset soft --label-exclude e2e
+
+test-soft: test-soft-unit build
+	cmake --build --preset release -j $(JOBS) --target orbivane-sweep
+	JOBS=$(JOBS) bash tools/crosscheck.sh 7 build/crosscheck-soft-7 build/release/orbivane-sweep build/soft/orbivane-sweep
+
+# In the whole suite the digests of both are compared in test-crosscheck, beside the others.
+test: test-arm64-unit test-deb-arm64 test-soft-unit
 
 # make difftest: the software extended type against the x87, bit for bit and fault for
 # fault, over DIFFTEST_SCALE times the unit tests' cases (50: about 280 million, 10 to 20

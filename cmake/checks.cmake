@@ -6,7 +6,7 @@ if(ORBIVANE_TESTS AND NOT WIN32)
   # the same pointer moves.
   add_test(NAME tools.sweep_digest
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/sweep_digest_test.sh
-                   $<TARGET_FILE:orbivane-sweep> $<TARGET_FILE:orbivane-replay>)
+                   ${ORBIVANE_RUN_orbivane-sweep} ${ORBIVANE_RUN_orbivane-replay})
 endif()
 
 # The soak run's counter of the Windows program's GDI and USER objects, run beside it in

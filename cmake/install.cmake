@@ -7,7 +7,11 @@ if(WIN32 OR NOT TARGET orbivane)
 endif()
 
 # The documentation goes to share/doc/orbivane, the Debian package's name, not the
-# project's capitalised one.
+# project's capitalised one. A cross build's GoogleTest, built from source, has run
+# GNUInstallDirs first and left an empty entry, which would take the project's name.
+if(NOT CMAKE_INSTALL_DOCDIR)
+  unset(CMAKE_INSTALL_DOCDIR CACHE)
+endif()
 set(CMAKE_INSTALL_DOCDIR "share/doc/orbivane" CACHE PATH "Documentation root (DATAROOTDIR/doc/orbivane)")
 include(GNUInstallDirs)
 
@@ -44,12 +48,19 @@ if(NOT ORBIVANE_ICON_SIZES)
   message(FATAL_ERROR "No icon sizes found in app/icon.h")
 endif()
 set(_icons "")
+# A cross build draws them with the build machine's icongen (CMakeLists.txt): the same icons.
+set(_icongen orbivane-icongen)
+set(_icongen_depends orbivane-icongen)
+if(ORBIVANE_HOST_ICONGEN)
+  set(_icongen ${ORBIVANE_HOST_ICONGEN})
+  set(_icongen_depends orbivane_host_tools)
+endif()
 foreach(size ${ORBIVANE_ICON_SIZES})
   set(_dir ${_out}/icons/hicolor/${size}x${size}/apps)
   add_custom_command(OUTPUT ${_dir}/${ORBIVANE_APP_ID}.png
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
-    COMMAND orbivane-icongen ${size} ${_dir}/${ORBIVANE_APP_ID}.png
-    DEPENDS orbivane-icongen
+    COMMAND ${_icongen} ${size} ${_dir}/${ORBIVANE_APP_ID}.png
+    DEPENDS ${_icongen_depends}
     COMMENT "Drawing the ${size}x${size} icon" VERBATIM)
   list(APPEND _icons ${_dir}/${ORBIVANE_APP_ID}.png)
   install(FILES ${_dir}/${ORBIVANE_APP_ID}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

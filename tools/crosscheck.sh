@@ -5,7 +5,8 @@
 # window point and the mode.
 #   crosscheck.sh STEP OUTDIR SWEEP...
 # SWEEP is a build's orbivane-sweep; one ending in .exe runs under wine, in a wine prefix
-# of its own that is removed afterwards. Each build is named by its folder (build/debug
+# of its own that is removed afterwards, and an arm64 program under qemu-user, in the root
+# of arm64 libraries that its build names (ORBIVANE_ARM64_SYSROOT in its CMakeCache.txt). Each build is named by its folder (build/debug
 # gives "debug"); the first is the reference. At most $JOBS (2) run at a time; their
 # progress is shown on one line. OUTDIR keeps NAME.digests, NAME.log and summary.txt.
 # Exit status 0 when every output is complete and equal to the first, 1 otherwise.
@@ -57,6 +58,11 @@ start_run() {
     # A Windows program writes "\r\n" to a file or pipe: the lines are kept as on Linux.
     (HOME=$WINE_DIR WINEPREFIX=$WINE_DIR/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
       wine "$prog" --digest "$STEP" 2>"$OUT/$name.log" | tr -d '\r' >"$OUT/$name.digests") &
+  elif [ "$(od -An -tx1 -j18 -N2 "$prog" | tr -d ' ')" = b700 ]; then  # ELF machine 183, aarch64
+    command -v qemu-aarch64 >/dev/null || { echo "crosscheck.sh: qemu-user is not installed" >&2; exit 1; }
+    local root
+    root=$(sed -n 's/^ORBIVANE_ARM64_SYSROOT:[A-Z]*=//p' "$(dirname "$prog")/CMakeCache.txt" 2>/dev/null)
+    qemu-aarch64 -L "${root:-/usr/aarch64-linux-gnu}" "$prog" --digest "$STEP" >"$OUT/$name.digests" 2>"$OUT/$name.log" &
   else
     "$prog" --digest "$STEP" >"$OUT/$name.digests" 2>"$OUT/$name.log" &
   fi

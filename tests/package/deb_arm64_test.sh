@@ -1,0 +1,108 @@
+# The arm64 Debian package beside the amd64 one: its control fields and Depends (the same
+# library packages, found by dpkg-shlibdeps in the arm64 packages), lintian with no error,
+# the same file list with the same modes, every file but the two programs byte for byte the
+# amd64 package's (the icons are drawn by the build machine's icongen), and the unpacked
+# arm64 programs under qemu-user: orbivane-replay's pictures and the window's under Xvfb are
+# the x87 release driver's, pixel for pixel.
+#   bash deb_arm64_test.sh <arm64.deb> <amd64.deb> <release orbivane-replay> <arm64 root>
+# The arm64 root holds the arm64 libraries the programs load (tools/arm64-sysroot.sh).
+set -u
+
+DEB=${1:-} AMD64_DEB=${2:-} RELEASE_REPLAY=${3:-} ARM64_ROOT=${4:-}
+for f in "$DEB" "$AMD64_DEB"; do [ -f "$f" ] || { echo "FAIL: no package at '$f'" >&2; exit 1; }; done
+[ -x "$RELEASE_REPLAY" ] || { echo "FAIL: no release orbivane-replay at '$RELEASE_REPLAY'" >&2; exit 1; }
+[ -e "$ARM64_ROOT/lib/ld-linux-aarch64.so.1" ] || { echo "FAIL: no arm64 root at '$ARM64_ROOT'" >&2; exit 1; }
+ARM64_ROOT=$(realpath "$ARM64_ROOT") RELEASE_REPLAY=$(realpath "$RELEASE_REPLAY")
+for tool in dpkg-deb:dpkg lintian:lintian qemu-aarch64:qemu-user file:file; do
+  command -v "${tool%%:*}" >/dev/null ||
+    { echo "SKIP: ${tool%%:*} is missing (Debian package ${tool#*:})"; exit 77; }
+done
+
+# Both packages unpacked; the arm64 programs run through small scripts that start them
+# under qemu-user, so that the window helpers can start and end them like native ones.
+ROOT=$(mktemp -d "${TMPDIR:-/tmp}/orbivane-deb-arm64.XXXXXX")
+dpkg-deb -x "$DEB" "$ROOT/arm64" || { echo "FAIL: dpkg-deb cannot unpack $DEB" >&2; rm -rf "$ROOT"; exit 1; }
+for prog in orbivane orbivane-replay; do
+  printf '#!/bin/sh\nexec qemu-aarch64 -L "%s" "$(dirname "$0")/arm64/usr/bin/%s" "$@"\n' "$ARM64_ROOT" "$prog" >"$ROOT/$prog"
+  chmod +x "$ROOT/$prog"
+done
+source "$(dirname "$0")/../e2e/window_lib.bash" "$RELEASE_REPLAY" "$ROOT/orbivane"
+mv "$ROOT" "$WORK/root" && ROOT=$WORK/root
+PROG=$ROOT/orbivane
+# The release build's X11 helper works on any window.
+[ -z "$PROBE" ] && [ -x "$(dirname "$RELEASE_REPLAY")/orbivane-x11probe" ] && PROBE=$(dirname "$RELEASE_REPLAY")/orbivane-x11probe
+
+# ---- control fields: those of the amd64 package but the architecture ----
+field() { dpkg-deb -f "$1" "$2"; }
+for f in Package Version Section Priority Maintainer Description Recommends; do
+  [ "$(field "$DEB" $f)" = "$(field "$AMD64_DEB" $f)" ] || fail "$f is '$(field "$DEB" $f)', the amd64 package's '$(field "$AMD64_DEB" $f)'"
+done
+[ "$(field "$DEB" Architecture)" = arm64 ] || fail "Architecture is '$(field "$DEB" Architecture)'"
+[ "$(basename "$DEB")" = "orbivane_$(field "$DEB" Version)_arm64.deb" ] || fail "file name $(basename "$DEB")"
+# Depends: the font, and the same library packages as amd64, at versions of the arm64 packages.
+names() { field "$1" Depends | sed 's/ *([^)]*)//g; s/, /\n/g' | sort; }
+[ "$(names "$DEB")" = "$(names "$AMD64_DEB")" ] ||
+  fail "Depends names other packages than amd64's: '$(field "$DEB" Depends)' against '$(field "$AMD64_DEB" Depends)'"
+for lib in libsdl2-2.0-0 libfreetype6 libfontconfig1 libstdc++6 libc6; do
+  [[ ", $(field "$DEB" Depends)" == *", $lib (>= "* ]] || fail "Depends lacks a version of $lib: $(field "$DEB" Depends)"
+done
+
+# ---- lintian: no error; its other tags are printed for the record ----
+lintian --allow-root --fail-on error --display-level '>=pedantic' "$DEB" >"$WORK/lintian.txt" 2>&1 ||
+  fail "lintian: $(cat "$WORK/lintian.txt")"
+grep -q '^E:' "$WORK/lintian.txt" && fail "lintian reports errors: $(cat "$WORK/lintian.txt")"
+echo "lintian: $(grep -c '^[WIP]:' "$WORK/lintian.txt") tags, none an error"
+sed 's/^/  /' "$WORK/lintian.txt"
+
+# ---- the contents: the amd64 package's paths, modes and owners; the same bytes but the programs ----
+listing() { dpkg-deb -c "$1" | awk '{ print $1, $2, $NF }'; }
+diff <(listing "$AMD64_DEB") <(listing "$DEB") >"$WORK/contents.diff" ||
+  fail "the file list differs from the amd64 package's: $(cat "$WORK/contents.diff")"
+dpkg-deb -x "$AMD64_DEB" "$ROOT/amd64" || fail "dpkg-deb cannot unpack $AMD64_DEB"
+while read -r path; do
+  case $path in
+    usr/bin/orbivane | usr/bin/orbivane-replay)
+      file -b "$ROOT/arm64/$path" | grep -q 'ELF 64-bit LSB .*ARM aarch64' ||
+        fail "$path is not an arm64 program: $(file -b "$ROOT/arm64/$path")" ;;
+    *) cmp -s "$ROOT/amd64/$path" "$ROOT/arm64/$path" || fail "$path differs from the amd64 package's" ;;
+  esac
+done < <(cd "$ROOT/arm64" && find . -type f | sed 's|^\./||' | sort)
+n_files=$(cd "$ROOT/arm64" && find . -type f | wc -l)
+
+# ---- the unpacked orbivane-replay under qemu-user draws the x87 pixels ----
+commands='move 250 200
+down 250 200 right
+up 250 200 right
+shot DIR/right.ppm
+move 240 190
+down 240 190 middle
+up 240 190 middle
+shot DIR/middle.ppm
+state
+'
+mkdir -p "$WORK/x87" "$WORK/a64"
+"$RELEASE_REPLAY" <<<"${commands//DIR/$WORK/x87}" >"$WORK/x87/state" 2>&1 || fail "the release driver failed: $(cat "$WORK/x87/state")"
+"$ROOT/orbivane-replay" <<<"${commands//DIR/$WORK/a64}" >"$WORK/a64/state" 2>&1 ||
+  fail "the arm64 driver failed under qemu-user: $(cat "$WORK/a64/state")"
+for shot in right middle; do
+  cmp -s "$WORK/x87/$shot.ppm" "$WORK/a64/$shot.ppm" ||
+    fail "the arm64 driver's picture after the $shot press differs from the release driver's"
+done
+cmp -s "$WORK/x87/state" "$WORK/a64/state" || fail "state: arm64 '$(cat "$WORK/a64/state")', release '$(cat "$WORK/x87/state")'"
+
+# ---- the unpacked window under Xvfb through qemu-user, with the arm64 SDL ----
+start_xvfb
+step_start
+step_move 250 200
+step_click right                            # escape-time picture of -0.2 + 0.4i
+step_down middle
+step_move 240 190
+step_up middle
+make_expected
+start_program
+play_steps 0 0
+expect_picture 0 xwd
+prepare_expected
+play_steps 1 $((${#STEP_NAMES[@]} - 1))
+close_and_expect_exit
+echo "PASS: $(basename "$DEB"): lintian clean, Depends and $n_files files as in the amd64 package; under qemu-user the unpacked orbivane-replay and orbivane (visible after $VISIBLE_MS ms) show the release driver's pixels in ${#STEP_NAMES[@]} steps"
