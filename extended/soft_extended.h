@@ -404,8 +404,9 @@ constexpr bool ExtendedSignBit(SoftExtended x) { return (x.SignExponent() >> 15)
 constexpr bool ExtendedIsFinite(SoftExtended x) { return x.Exponent() != 0x7fffu; }
 constexpr bool ExtendedIsNaN(SoftExtended x) { return x.Exponent() == 0x7fffu && (x.Significand() << 1) != 0; }
 
-// PLACEHOLDER until the exponential is written on SoftExtended: through long double.
-inline SoftExtended ExtendedExp(SoftExtended x) { return SoftExtended::FromLongDouble(expl(x.ToLongDouble())); }
+// e^x with the bits of the x87 builds' expl for the program's arguments, and otherwise
+// rounded to nearest (extended_exp.cpp).
+SoftExtended ExtendedExp(SoftExtended x);
 
 // The faults (FE_INVALID, FE_DIVBYZERO, FE_OVERFLOW) of SoftExtended operations and of the
 // hardware's own arithmetic (the program also computes in doubles) since the last clear.
