@@ -1,5 +1,6 @@
 // Julia pictures per representative parameter: the escape-time renderer against the
-// plain loop (counter plain_ratio = plain time / fast time), and the whole
+// plain loop (counter plain_ratio = plain time / fast time) and the exact lanes alone
+// (exact_ratio, exact_points the start points left to the exact arithmetic), and the whole
 // inverse-iteration sequence as a left-button drag step runs it.
 #include "app/form1.h"
 #include "app/modes.h"
@@ -19,6 +20,11 @@ namespace {
 const TComplex BenchParameters[] = {{0, 0}, {-1, 0}, {-0.12, 0.75}, {0.25, 0}, {-2.09, 1.15}};
 
 
+TEscapeStatistics LastEscapeStatisticsOf(void (*draw)()) {
+  draw();
+  return LastEscapeStatistics();
+}
+
 double BestSeconds(void (*draw)(), int runs) {
   double best = 1e30;
   for (int r = 0; r < runs; ++r) {
@@ -35,7 +41,18 @@ void BM_DrawJuliaEscape(benchmark::State& state) {
     DrawJuliaEscape();
     benchmark::ClobberMemory();
   }
-  state.counters["plain_ratio"] = BestSeconds(DrawJuliaEscapePlain, 5) / BestSeconds(DrawJuliaEscape, 5);
+  const double fast = BestSeconds(DrawJuliaEscape, 5);
+  state.counters["plain_ratio"] = BestSeconds(DrawJuliaEscapePlain, 5) / fast;
+  state.counters["exact_ratio"] = BestSeconds(DrawJuliaEscapeExact, 5) / fast;
+  state.counters["exact_points"] = LastEscapeStatisticsOf(DrawJuliaEscape).exact;
+}
+
+void BM_DrawJuliaEscapeExact(benchmark::State& state) {
+  UseParameter(state, BenchParameters);
+  for (auto _ : state) {
+    DrawJuliaEscapeExact();
+    benchmark::ClobberMemory();
+  }
 }
 
 void BM_DrawJuliaEscapePlain(benchmark::State& state) {
@@ -55,6 +72,7 @@ void BM_RunInverseMode(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DrawJuliaEscape)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawJuliaEscapeExact)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawJuliaEscapePlain)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunInverseMode)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,8 @@
 #include "render/escape.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -57,7 +59,8 @@ void DrawJuliaEscapePlain() {
 
 namespace {
 
-// The fast loop computes exactly the doubles of the plain loop, in another order:
+// The exact lanes (DrawJuliaEscapeExact, and the fallback of the certified path) compute
+// exactly the doubles of the plain loop, in another order:
 //
 // - Several start points are in flight at once, one per lane, so that the long x87
 //   latency chains of independent orbits overlap. A lane whose point is finished takes
@@ -81,7 +84,7 @@ struct TEscapeRun {
   double cr, ci, bound;
   double x0[Columns];
   double y0[Rows + 1];  // one padding row for the idle lanes at the very end
-  std::uint8_t counts[Points + Lanes];
+  std::uint8_t counts[Points + 8];  // padding for the idle lanes at the very end
   int next;  // the next start point, row by row from i = -116, j = -140
 };
 
@@ -156,22 +159,356 @@ void RunLanes(TEscapeRun& run, TLanes& lanes, std::integer_sequence<int, K...>) 
     if (lanes.idx[k] < Points) lanes.Finish(run, k);
 }
 
-}  // namespace
+// The start coordinates of the lanes: k/60 rounded once to double equals the plain loop's
+// k/60 rounded to extended and then to double. The two roundings differ only where the
+// extended value lies halfway between two doubles, which needs 10 equal bits in a row
+// after the 53rd; but k/60 = (k/15)/4 is either exact or has the period-4 binary expansion
+// of a fraction m/15 with 0 < m < 15, whose block is neither 0000 nor 1111.
+double LaneStartCoordinate(int k) { return k / 60.0; }
 
-void DrawJuliaEscape() {
-  JuliaMode = jmEscape;
-  TEscapeRun run;
+void PrepareRun(TEscapeRun& run) {
   run.cr = Parameter.Re;
   run.ci = Parameter.Im;
   run.bound = BailOutBound(Parameter);
-  for (int j = -140; j <= 140; ++j) run.x0[j + 140] = StartCoordinate(j);
-  for (int i = -116; i <= 0; ++i) run.y0[i + 116] = StartCoordinate(i);
+  for (int j = -140; j <= 140; ++j) run.x0[j + 140] = LaneStartCoordinate(j);
+  for (int i = -116; i <= 0; ++i) run.y0[i + 116] = LaneStartCoordinate(i);
   run.y0[Rows] = 0;
   run.next = 0;
-  TLanes lanes;
-  RunLanes(run, lanes, std::make_integer_sequence<int, Lanes>());
+}
+
+void LightPoints(const TEscapeRun& run) {
   TCanvas& canvas = WorkBitmap->Canvas;
   int k = 0;
   for (int i = -116; i <= 0; ++i)
     for (int j = -140; j <= 140; ++j) LightPoint(canvas, i, j, run.counts[k++]);
 }
+
+TEscapeStatistics Statistics = {0, 0};
+
+}  // namespace
+
+void DrawJuliaEscapeExact() {
+  JuliaMode = jmEscape;
+  TEscapeRun run;
+  PrepareRun(run);
+  TLanes lanes;
+  RunLanes(run, lanes, std::make_integer_sequence<int, Lanes>());
+  LightPoints(run);
+  Statistics = {0, Points};
+}
+
+namespace {
+
+// The certified path. Beside each start point's exact orbit z_n (the stored doubles of
+// the plain loop) runs a plain double orbit w_n from the same w_0 = z_0, in double
+// arithmetic, two orbits to a vector, with a bound d_n >= |z_n - w_n|. The count depends
+// on z only through the escape tests, and each test is decided from w and d wherever
+// |w_n| lies further from R than d_n and the tests' own rounding; a start point with an
+// undecided test is computed again with the exact arithmetic.
+//
+// The proof. u = 2^-53 (double), v = 2^-64 (extended), R = sqrt(R^2), C = |c.Re| + |c.Im|.
+// Every rounding is to nearest: a result x of an operation comes out as x(1 + e), |e| <= u
+// or v, plus at most 2^-1075 absolutely where a double result is subnormal (underflow is
+// no fault, and such terms, below 2^-530 even under a square root, vanish in the slack of
+// every inequality below: they are left out). Extended intermediates of doubles never
+// underflow.
+//
+// 1. One step's rounding errors, from |z|, |w| <= M. The exact step is F(z) = z^2 + c.
+//    Extended, real part: p = x^2(1+e1), q = y^2(1+e2), s = (p-q)(1+e3), t = (s+c.Re)(1+e4)
+//    give |t - Re F| <= v(3 + 3v + v^2)|z|^2 + v|c.Re|, and the store to double adds
+//    u|t|: together at most (u + 4v)(|z|^2 + |c.Re|). Imaginary part: 2x is exact,
+//    g = 2xy(1+e1), h = (g + c.Im)(1+e2), the store: at most (u + 3v)(|z|^2 + |c.Im|), as
+//    2|xy| <= |z|^2. The double step of w, the same operations in double: at most
+//    u(3 + 3u + u^2)|w|^2 + u|c.Re| and u(2 + u)|w|^2 + u|c.Im|. The four together, the
+//    modulus bounded by the sum of the parts: below 7.1u M^2 + 2.1u C.
+// 2. Step 0 (untested, z_0 = w_0, d_0 = 0): |z_0|^2 <= (140^2 + 116^2)/3600 < 9.2, so
+//    d_1 = E0 with E0 >= 7.1u 9.3 + 2.1u C.
+// 3. The bounds on |w|: W = (w.Re^2)(1+e) + (w.Im^2)(1+e'), rounded, and r = sqrt(W),
+//    rounded, give r(1 - 2u) <= |w| <= r(1 + 3u).
+// 4. The tests, with rlo = RN(RN(sqrt R^2)(1 - 2^-48)) <= R(1 - 2^-48)(1 + u)^2 and
+//    rhi = RN(RN(sqrt R^2)(1 + 2^-48)) >= R(1 + 2^-48)(1 - u)^2. The exact test forms
+//    P = (p + q)(1+e), within (1 +- v)^2 of |z|^2, and escapes when P > R^2.
+//    - Not escaped: s = RN(r + d) <= rlo gives |z| <= r(1 + 3u) + d <= s(1 + u)(1 + 3u)
+//      <= R(1 - 2^-48 + 7u) < R(1 - 2^-49), so P <= R^2(1 - 2^-49)^2(1 + v)^2 < R^2.
+//      Also |w| < R and d < R: step 1 holds with M = R.
+//    - Escaped: RN(r - d) > rhi > 0 gives |z| >= r(1 - 2u) - d >= (r - d)(1 - 2u) >=
+//      rhi(1 - 2u)/(1 + u) >= R(1 + 2^-48 - 5u) > R(1 + 2^-49), so P > R^2.
+//    - Neither (or any test after an undecided one): the point goes to the exact loop.
+//    At the 128th step nothing is tested: escaped or not, n = 128.
+// 5. The next bound, after a step from a "not escaped" w_n (n >= 1). The exact steps
+//    differ by F(z) - F(w) = (z - w)(z + w), of modulus at most d(2|w| + d) <=
+//    d(2r + d) + 6u r d, and 6u r d <= 1.5u R^2 since r + d < R. So it suffices that
+//    d' >= d(2r + d) + 1.5u R^2 + 7.1u R^2 + 2.1u C. The bound's own arithmetic rounds to
+//    nearest: s = RN(r + d), t = RN(r + s), g = RN(d t) >= d(2r + d)(1 - u)^3, and
+//    d(2r + d) = d(r + (r + d)) < 2R^2, so g >= d(2r + d) - 6u R^2; then d' = RN(g + E)
+//    >= g + E - u(2R^2 + E). Sufficient: E(1 - u) >= 16.7u R^2 + 2.1u C. With
+//    E = RN(RN(R^2 + C) 2^-48) >= 31u(R^2 + C) this holds with room to spare, and so does
+//    E0 = RN(RN(9.3 + C) 2^-48) for step 2.
+// Each test of w thus either proves the exact test's outcome or hands the point over,
+// and the counts are those of the plain loop.
+#if defined(__GNUC__)
+typedef double TPair __attribute__((vector_size(16)));
+#endif
+
+typedef decltype(TPair{} < TPair{}) TMask;  // lanes all ones or all zeros
+
+inline TPair Sqrt(TPair v) {
+#if defined(__SSE2__)
+  return __builtin_ia32_sqrtpd(v);
+#else
+  return TPair{__builtin_sqrt(v[0]), __builtin_sqrt(v[1])};
+#endif
+}
+
+constexpr int Pairs = 4;              // 8 orbits in flight
+constexpr std::uint8_t Undecided = 0;  // a count no point has
+constexpr std::uint8_t Pending = 255;  // nor this one
+constexpr int FirstStepsCount = 8;     // the steps of FirstSteps
+constexpr int Parked = Points;        // the index of a lane with no point left
+constexpr double NoKept = 1e300;      // no w comes near it
+constexpr double FirstKept = 12, SecondKept = 24, ThirdKept = 40;
+
+// Three early ends of the double orbit, all for n = 128 (the third, an attracting fixed
+// point, at Attracted below):
+// - Cycles. Let the lane keep (w_m, d_m) at m = 12, 24 and 40. If later w_n = w_m and
+//   d_n <= d_m, then w repeats w_m .. w_(n-1) for ever (a step of w sees only the values
+//   of w), and, the bound's arithmetic being monotone in d for a given w, the bounds are
+//   at most those of the kept round, whose tests all proved "not escaped": so do all
+//   later tests, and the exact orbit never escapes. (d_n > d_m: the lane drops the kept
+//   point.)
+// - The real trap. For real c and real z_0 the exact orbit stays real (2x 0 + 0 = 0), and
+//   its step x -> (x^2 + c.Re, rounded) is monotone in |x|. If the exact arithmetic maps
+//   A to at most A, c.Re >= -A and A^2 passes the escape test, it maps [-A, A] into
+//   itself and nothing there escapes: s <= RN(A(1 - 2^-50)) gives |z| <= A (step 4
+//   above) and the count 128. A is the repelling fixed point (1 + sqrt(1 - 4c))/2 or a
+//   point just inside it; the three conditions are checked with the exact arithmetic.
+struct TCertified {
+  double cr, ci, rlo, rhi, e, e0, trap, spread;
+  TPair wr[Pairs], wi[Pairs], d[Pairs], n[Pairs];  // n: the steps taken, as a double
+  TPair sr[Pairs], si[Pairs], at[Pairs];            // the kept w; the next keeping, or the cap
+  TPair limit[Pairs];                               // trapped when s <= limit
+  double sd[Pairs][2];                              // the kept d
+  int idx[Pairs][2];
+  int active;
+
+  // Lane (k, l) takes start point t and its first step: w_1 and d_1 = E0.
+  void Load(TEscapeRun& run, int k, int l, int t) {
+    const double x = run.x0[t % Columns], y = run.y0[t / Columns];
+    idx[k][l] = t;
+    wr[k][l] = x * x - y * y + cr;
+    wi[k][l] = (x + x) * y + ci;
+    d[k][l] = e0;
+    n[k][l] = 1;
+    sr[k][l] = si[k][l] = NoKept;
+    at[k][l] = FirstKept;
+    limit[k][l] = t / Columns == Rows - 1 ? trap : -1;
+  }
+
+  // A lane whose point is no longer in flight: it orbits from 0 and its results are dropped.
+  void Park(int k, int l) {
+    idx[k][l] = Parked;
+    wr[k][l] = wi[k][l] = d[k][l] = 0;
+    n[k][l] = at[k][l] = limit[k][l] = -1;
+    sr[k][l] = si[k][l] = NoKept;
+  }
+
+  // Lane (k, l)'s point has count m; the lane takes the next point.
+  void Finish(TEscapeRun& run, int k, int l, std::uint8_t m) {
+    run.counts[idx[k][l]] = m;
+    const int t = NextPending(run);
+    if (t < Points) {
+      Load(run, k, l, t);
+      return;
+    }
+    --active;
+    Park(k, l);
+  }
+
+  // Whether the disc D(p, rho) about p = (x, y), rho >= dm, is mapped into itself by the
+  // exact step and lies inside the unit disc: then the exact orbit, in D(w_m, d_m) at
+  // step m, stays in it and never escapes (R >= 2). With kappa >= 2|p| and
+  // delta >= |F(p) - p|, for z in D: |F(z) - p| <= |z - p||z + p| + delta <=
+  // rho(kappa + rho) + delta, and the exact step adds at most eps = 2^-52 (2 + C) for
+  // |z| <= 1 (step 1 above). So rho(1 - kappa - rho) >= delta + eps suffices; with
+  // rho <= (1 - kappa)/2 every factor of the left side is formed to within 2^-49 of its
+  // value, and each side is moved by 2^-46, beyond these roundings. a >= |p| by step 3;
+  // delta adds to the rounded |Re| + |Im| of F(p) - p the double step's error (step 1)
+  // and 2^-1000 for underflow; rho = max(dm, 2(delta + eps)/(1 - kappa)), the radius at
+  // which a disc about a point near an attracting fixed point passes most easily.
+  bool Attracted(double x, double y, double dm) const {
+    const double a = std::sqrt(x * x + y * y) * (1 + 0x1p-50) + 0x1p-500;
+    const double kappa = 2 * a;
+    if (!(kappa < 0.875)) return false;
+    const double fr = x * x - y * y + cr, fi = (x + x) * y + ci;
+    const double delta = (std::fabs(fr - x) + std::fabs(fi - y)) * (1 + 0x1p-50) +
+                         (x * x + y * y + spread) * 0x1p-49 + 0x1p-1000;
+    const double eps = (2 + spread) * 0x1p-52;
+    const double rho = std::max(dm, 2 * (delta + eps) / (1 - kappa));
+    if (!(a + rho <= 0.999 && rho <= (1 - kappa) / 2)) return false;
+    return rho * ((1 - kappa) - rho) * (1 - 0x1p-46) >= (delta + eps) * (1 + 0x1p-46);
+  }
+
+  // Lane (k, l) stopped at w_m with bound dm, s = RN(r + dm), margin = RN(r - dm).
+  void Stop(TEscapeRun& run, int k, int l, double m, double x, double y, double dm, double s, double margin) {
+    if (idx[k][l] == Parked) return Park(k, l);
+    if (m == MaxSteps) return Finish(run, k, l, MaxSteps);
+    if (s > rlo) return Finish(run, k, l, margin > rhi ? static_cast<std::uint8_t>(m) : Undecided);
+    if (s <= limit[k][l]) return Finish(run, k, l, MaxSteps);
+    if (x == sr[k][l] && y == si[k][l]) {
+      if (dm <= sd[k][l]) return Finish(run, k, l, MaxSteps);
+      sr[k][l] = si[k][l] = NoKept;
+    }
+    if (m == at[k][l]) {
+      if (Attracted(x, y, dm)) return Finish(run, k, l, MaxSteps);
+      sr[k][l] = x;
+      si[k][l] = y;
+      sd[k][l] = dm;
+      at[k][l] = m == FirstKept ? SecondKept : m == SecondKept ? ThirdKept : MaxSteps;
+    }
+  }
+
+  // The next start point that the first steps left pending, or Points.
+  static int NextPending(TEscapeRun& run) {
+    while (run.next < Points && run.counts[run.next] != Pending) ++run.next;
+    return run.next < Points ? run.next++ : Points;
+  }
+
+  // The first steps of every start point, eight at a time in a row, with no lane refilled:
+  // most points of most pictures escape (or are handed over) within them. The others are
+  // marked pending for Run, which takes them again from the start.
+  void FirstSteps(TEscapeRun& run) const {
+    const TPair pcr = {cr, cr}, pci = {ci, ci}, plo = {rlo, rlo}, pe = {e, e};
+    for (int t0 = 0; t0 < Points; t0 += 2 * Pairs) {
+      TPair x[Pairs], y[Pairs], dk[Pairs];
+      TMask alive[Pairs];
+      for (int k = 0; k < Pairs; ++k) {
+        double w1[2][2];
+        for (int l = 0; l < 2; ++l) {
+          const int t = std::min(t0 + 2 * k + l, Points - 1);  // the last block repeats a point
+          const double x0 = run.x0[t % Columns], y0 = run.y0[t / Columns];
+          w1[0][l] = x0 * x0 - y0 * y0 + cr;
+          w1[1][l] = (x0 + x0) * y0 + ci;
+        }
+        x[k] = TPair{w1[0][0], w1[0][1]};
+        y[k] = TPair{w1[1][0], w1[1][1]};
+        dk[k] = TPair{e0, e0};
+        alive[k] = TMask{-1, -1};
+      }
+      for (int step = 1; step <= FirstStepsCount; ++step) {
+        TMask any = {0, 0};
+        for (int k = 0; k < Pairs; ++k) {
+          const TPair xx = x[k] * x[k], yy = y[k] * y[k];
+          const TPair r = Sqrt(xx + yy);
+          const TPair s = r + dk[k];
+          const TMask stop = (s > plo) & alive[k];
+          if (stop[0] | stop[1]) [[unlikely]] {
+            const TPair margin = r - dk[k];
+            for (int l = 0; l < 2; ++l)
+              if (stop[l]) run.counts[t0 + 2 * k + l] = margin[l] > rhi ? static_cast<std::uint8_t>(step) : Undecided;
+          }
+          alive[k] &= ~stop;
+          any |= alive[k];
+          y[k] = (x[k] + x[k]) * y[k] + pci;
+          x[k] = xx - yy + pcr;
+          dk[k] = dk[k] * (r + s) + pe;
+        }
+        if ((any[0] | any[1]) == 0) break;
+      }
+      for (int k = 0; k < Pairs; ++k)
+        for (int l = 0; l < 2; ++l)
+          if (alive[k][l]) run.counts[t0 + 2 * k + l] = Pending;
+    }
+    run.next = 0;
+  }
+
+  template <bool Trap>
+  void Run(TEscapeRun& run) {
+    const TPair pcr = {cr, cr}, pci = {ci, ci}, plo = {rlo, rlo}, pe = {e, e};
+    active = 0;
+    for (int k = 0; k < Pairs; ++k)
+      for (int l = 0; l < 2; ++l) {
+        const int t = NextPending(run);
+        if (t < Points) {
+          Load(run, k, l, t);
+          ++active;
+        } else {
+          Park(k, l);
+        }
+      }
+    while (active > 0) {
+#pragma GCC unroll 4
+      for (int k = 0; k < Pairs; ++k) {
+        const TPair x = wr[k], y = wi[k], dk = d[k], nk = n[k];
+        const TPair xx = x * x, yy = y * y;
+        const TPair r = Sqrt(xx + yy);
+        const TPair s = r + dk;
+        auto stop = (s > plo) | (nk == at[k]) | ((x == sr[k]) & (y == si[k]));
+        if constexpr (Trap) stop |= s <= limit[k];
+        wr[k] = xx - yy + pcr;
+        wi[k] = (x + x) * y + pci;
+        d[k] = dk * (r + s) + pe;
+        n[k] = nk + 1;
+        if (stop[0] | stop[1]) [[unlikely]] {
+          const TPair margin = r - dk;
+          for (int l = 0; l < 2; ++l)
+            if (stop[l]) Stop(run, k, l, nk[l], x[l], y[l], dk[l], s[l], margin[l]);
+        }
+      }
+    }
+  }
+};
+
+// The real trap's A for c, or -1 where there is none: the repelling fixed point itself
+// where it passes (c = -2: A = 2), else a point just inside it.
+bool IsRealTrap(double a, double cr, double bound) {
+  const Extended zero = 0;
+  const double image = static_cast<double>(static_cast<Extended>(a) * a - zero * zero + cr);
+  const bool inside = !(static_cast<Extended>(a) * a + zero * zero > bound);
+  return image <= a && cr >= -a && inside;
+}
+
+double RealTrap(double cr, double ci, double bound) {
+  if (ci != 0 || !(cr >= -2 && cr < 0.25)) return -1;
+  const double beta = (1 + std::sqrt(1 - 4 * cr)) / 2;
+  for (const double a : {beta, beta * (1 - 0x1p-30)})
+    if (IsRealTrap(a, cr, bound)) return a;
+  return -1;
+}
+
+}  // namespace
+
+void DrawJuliaEscape() {
+  JuliaMode = jmEscape;
+  TEscapeRun run;
+  PrepareRun(run);
+  TCertified lanes;
+  lanes.cr = run.cr;
+  lanes.ci = run.ci;
+  const double radius = std::sqrt(run.bound), spread = std::fabs(run.cr) + std::fabs(run.ci);
+  lanes.rlo = radius * (1 - 0x1p-48);
+  lanes.rhi = radius * (1 + 0x1p-48);
+  lanes.e = (run.bound + spread) * 0x1p-48;
+  lanes.e0 = (9.3 + spread) * 0x1p-48;
+  lanes.spread = spread;
+  const double a = RealTrap(run.cr, run.ci, run.bound);
+  lanes.trap = a > 0 ? a * (1 - 0x1p-50) : -1;
+  lanes.FirstSteps(run);
+  if (a > 0)
+    lanes.Run<true>(run);
+  else
+    lanes.Run<false>(run);
+  // The undecided points, one by one with the exact arithmetic.
+  TLanes exact;
+  int undecided = 0;
+  for (int t = 0; t < Points; ++t)
+    if (run.counts[t] == Undecided) {
+      run.next = t;
+      exact.Load(run, 0);
+      exact.Finish(run, 0);
+      ++undecided;
+    }
+  LightPoints(run);
+  Statistics = {Points - undecided, undecided};
+}
+
+TEscapeStatistics LastEscapeStatistics() { return Statistics; }

@@ -6,7 +6,20 @@
 #include "render/state.h"
 
 // Sets JuliaMode to jmEscape and writes every pixel of WorkBitmap; draws nothing on the window.
+// Each count comes from a double orbit with a proven error bound, or, where the bound
+// cannot decide an escape test, from the exact arithmetic.
 void DrawJuliaEscape();
+
+// The same picture from the exact arithmetic alone, several orbits in flight and exactly
+// periodic orbits ended early.
+void DrawJuliaEscapeExact();
+
+// How the last picture decided its 117 x 281 start points: by the double orbit and its
+// bound, or with the exact arithmetic (DrawJuliaEscapeExact counts all as exact).
+struct TEscapeStatistics {
+  int certified, exact;
+};
+TEscapeStatistics LastEscapeStatistics();
 
 // The same picture, bit for bit, from the plain loop: one start point at a time, every
 // step up to the escape or the 128th. The yardstick for DrawJuliaEscape.

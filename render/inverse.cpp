@@ -15,8 +15,8 @@ const TComplex ComplexQuarter = {0.25, 0.0};
 constexpr Extended MinusOneFifth = ExtendedConstant(-0xc.ccccccccccccccdp-6L);  // -0.2, nearest extended
 
 void SetWalkOffsets(const TComplex& z) {
-  WalkOffsetX = JuliaOffset(z.Re);
-  WalkOffsetY = JuliaOffset(z.Im);
+  WalkOffsetX = DoubleJuliaOffset(z.Re);
+  WalkOffsetY = DoubleJuliaOffset(z.Im);
 }
 
 // The point of the offsets and its negative: the pair is the same for either root.
@@ -32,6 +32,23 @@ void Negate(const TComplex& z, TComplex& r) {
 }
 
 }  // namespace
+
+// 60 v = 64 v - 4 v, both exact: h = 60 v rounded and, by Knuth's two-sum, the exact
+// remainder l = 60 v - h, |l| <= ulp(h)/2. With t = h truncated and f = h - t (exact,
+// |f| < 1), the nearest integer to 60 v is that of h, since no double lies strictly
+// between h and the half-integer t +- 1/2 nearer than ulp(h); only when h is that
+// half-integer does the sign of l decide (l = 0: away from zero).
+int DoubleJuliaOffset(double v) {
+  const double a = 64 * v, b = -4 * v;
+  const double h = a + b;
+  const double bh = h - a, ah = h - bh;
+  const double l = (a - ah) + (b - bh);
+  const auto t = static_cast<std::int32_t>(h);
+  const double f = h - t;
+  if (f > 0.5 || (f == 0.5 && l >= 0)) return t + 1;
+  if (f < -0.5 || (f == -0.5 && l <= 0)) return t - 1;
+  return t;
+}
 
 double RandomReal() {
   RandomState = RandomState * 134775813u + 1u;
@@ -120,7 +137,7 @@ void DrawCriticalOrbit() {
         static_cast<double>(static_cast<Extended>(z.Re) * z.Re - static_cast<Extended>(z.Im) * z.Im + c.Re);
     const double im = static_cast<double>(2 * static_cast<Extended>(z.Re) * z.Im + c.Im);
     z = {re, im};
-    const int px = JuliaOffset(z.Re), py = JuliaOffset(z.Im);
+    const int px = DoubleJuliaOffset(z.Re), py = DoubleJuliaOffset(z.Im);
     if (px >= -139 && px <= 139 && py >= -115 && py <= 115) canvas.SetPixel(140 + px, 116 - py, clYellow);
     if (ComplexAbs(z) > 4) break;
   }

@@ -2,7 +2,9 @@
 
 #include "render/work_bitmap.h"
 
+#include <algorithm>
 #include <cfenv>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,74 @@ TEST_F(EscapeTime, FastLoopMatchesPlainLoopWithoutFaults) {
     ++pictures;
   });
   EXPECT_EQ(pictures, 20 * 17 + 20 * 16);
+}
+
+}  // namespace
+
+namespace {
+
+using EscapeCertified = WorkBitmapTest;
+
+// Parameters where the double orbit and the exact one are hardest to tell apart: on and
+// near the boundary of the Mandelbrot set (the parabolic 0.25, -0.75, -1.25, -1.75, the
+// tip -2, the Misiurewicz point i, points of the main cardioid's and the period-2
+// bulb's edges), the corners and edges of the sensitive area, and the real axis.
+std::vector<TComplex> HardParameters() {
+  std::vector<TComplex> cs = {{0.25, 0},     {-0.75, 0},     {-1.25, 0},     {-1.75, 0},   {-2, 0},
+                              {0, 1},        {0, -1},        {-0.12, 0.75},  {-0.13, 0.65}, {-0.12, 0.65},
+                              {0.28, 0.01},  {0.26, 0},      {-0.75, 0.1},   {-0.75, -0.01}, {0.38, 0.33},
+                              {-0.39, 0.59}, {-0.2, 0.4},    {-0.6, -0.05},  {-1, 0},       {0, 0},
+                              {-2, 1},       {-2.09, 1.15},  {-2.09, -1.15}, {0.69, 1.15},  {0.69, -1.15},
+                              {-2.09, 0},    {0.69, 0},      {0, 1.15},      {0.36, 0.1},   {-1.02, 0.27}};
+  for (int X = 61; X <= 339; X += 3) cs.push_back({(X - 270) / 100.0, 0});
+  return cs;
+}
+
+TEST_F(EscapeCertified, MatchesPlainLoopAtHardParameters) {
+  for (const TComplex c : HardParameters()) {
+    Parameter = c;
+    Fill(clBlue);
+    DrawJuliaEscape();
+    const auto certified = Snapshot();
+    Fill(clBlue);
+    DrawJuliaEscapePlain();
+    ASSERT_TRUE(certified == Snapshot()) << "c = " << c;
+    Fill(clBlue);
+    DrawJuliaEscapeExact();
+    ASSERT_TRUE(certified == Snapshot()) << "exact lanes, c = " << c;
+  }
+}
+
+// The exact arithmetic is needed only where the double orbit meets the bail-out circle
+// within its error bound: rare, and certain where an exact orbit lies on the circle.
+TEST_F(EscapeCertified, ExactFallbackIsRareAndTakenOnTheCircle) {
+  struct OnCircle {
+    TComplex c;
+    int atLeast;  // start points whose exact orbit has |z|^2 = R^2 at a tested step
+  };
+  const OnCircle cases[] = {
+      {{-2, 0}, 3},  // 0 -> -2 -> 2 -> 2 ..., and z0 = 2, -2
+      {{0, 0}, 2},   // z0 = 1 - i, -1 - i: (+-1 - i)^2 = -+2i
+      {{-2, 1}, 1},  // 0 -> -2 + i, |c|^2 = R^2 = 5
+  };
+  for (const OnCircle& k : cases) {
+    Parameter = k.c;
+    DrawJuliaEscape();
+    EXPECT_GE(LastEscapeStatistics().exact, k.atLeast) << "c = " << k.c;
+  }
+  // At most 8 of the 117 x 281 start points, and 40 for real c in (-2, -1.4), where
+  // orbits near the real axis follow its chaotic dynamics for many steps.
+  int worstReal = 0, worstOther = 0;
+  for (const TComplex c : HardParameters()) {
+    Parameter = c;
+    DrawJuliaEscape();
+    const TEscapeStatistics s = LastEscapeStatistics();
+    ASSERT_EQ(s.certified + s.exact, 117 * 281);
+    int& worst = c.Im == 0 ? worstReal : worstOther;
+    worst = std::max(worst, s.exact);
+  }
+  EXPECT_LE(worstReal, 40);
+  EXPECT_LE(worstOther, 8);
 }
 
 }  // namespace

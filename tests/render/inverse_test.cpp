@@ -245,3 +245,29 @@ TEST_F(InverseMode, SameActionsAfterAFreshStartGiveTheSamePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The offsets by doubles alone agree with JuliaOffset, above all at the half-integers of
+// 60 v and the doubles next to them, where the rounding of 60 v decides.
+TEST(DoubleJuliaOffset, AgreesWithJuliaOffsetAtHalves) {
+  int checked = 0;
+  for (int k = -400; k <= 400; ++k) {
+    const double centre = (k + 0.5) / 60;
+    double v = centre;
+    for (int s = 0; s < 4; ++s) v = std::nextafter(v, -1e9);
+    for (int s = 0; s < 9; ++s, v = std::nextafter(v, 1e9)) {
+      for (const double u : {v, -v, v * 0x1p-30, v * 0x1p12}) {
+        ASSERT_EQ(DoubleJuliaOffset(u), JuliaOffset(u)) << std::hexfloat << u;
+        ++checked;
+      }
+    }
+  }
+  for (const double u : {0.0, -0.0, 0x1p-1074, -0x1p-1074, 0.375, -0.875, 0.5 / 60, 1.5 / 60, 2.0})
+    EXPECT_EQ(DoubleJuliaOffset(u), JuliaOffset(u)) << std::hexfloat << u;
+  EXPECT_EQ(DoubleJuliaOffset(0.375), 23);
+  EXPECT_EQ(DoubleJuliaOffset(-0.875), -53);
+  EXPECT_EQ(checked, 801 * 9 * 4);
+}
+
+}  // namespace
