@@ -15,4 +15,5 @@ export TZ=UTC  # zip stores local times
 touch -d "@${SOURCE_DATE_EPOCH:-1767225600}" $names
 rm -f "$out.tmp"
 zip -X -D -q -9 "$out.tmp" $names
+chmod 644 "$out.tmp"
 mv "$out.tmp" "$out"
