@@ -2,12 +2,12 @@
 // script forwards every pointer event, then lets Handle run in a task of its own, so that
 // the moves that arrive meanwhile are coalesced; after each call that presents it puts the
 // changed box of the blocks on the canvas and sets the CSS cursor.
-#include "platform/web/web_app.h"
-#include "platform/web/web_scale.h"
-
 #include <emscripten/emscripten.h>
 
 #include <memory>
+
+#include "platform/web/web_app.h"
+#include "platform/web/web_scale.h"
 
 namespace {
 
@@ -39,9 +39,11 @@ EMSCRIPTEN_KEEPALIVE void orbivane_start(int k, int separator) {
 }
 
 // kind: 0 down, 1 move, 2 up, 3 cancel; type: 0 mouse, 1 pen, 2 touch; x, y in backing-store pixels.
-EMSCRIPTEN_KEEPALIVE void orbivane_pointer(int kind, int type, int id, int buttons, int x, int y, double time) {
+EMSCRIPTEN_KEEPALIVE void orbivane_pointer(int kind, int type, int id, int buttons, int x, int y,
+                                           double time) {
   if (!Window || kind < pkDown || kind > pkCancel || type < ptMouse || type > ptTouch) return;
-  Window->Pointer({static_cast<TPointerKind>(kind), static_cast<TPointerType>(type), id, buttons, x, y, time});
+  Window->Pointer(
+      {static_cast<TPointerKind>(kind), static_cast<TPointerType>(type), id, buttons, x, y, time});
 }
 
 EMSCRIPTEN_KEEPALIVE void orbivane_tick(double now) {

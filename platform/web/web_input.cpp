@@ -49,7 +49,8 @@ void TPointerGestures::FeedMouse(const TPointerEvent& e, TMouseEvents& out) {
   mouseId_ = (held_.Bits & kButtonBits) ? e.Id : -1;
   // A move to the pixel the pointer is already on is no move (as on an X server at 1x):
   // at a scale k > 1 the page reports every device pixel of a block.
-  if (e.Kind == pkMove && (!moved_ || e.X != mouseX_ || e.Y != mouseY_)) out.Add({meMove, mbLeft, held_, e.X, e.Y});
+  if (e.Kind == pkMove && (!moved_ || e.X != mouseX_ || e.Y != mouseY_))
+    out.Add({meMove, mbLeft, held_, e.X, e.Y});
   if (e.Kind == pkMove) moved_ = true;
   mouseX_ = e.X, mouseY_ = e.Y;
 }

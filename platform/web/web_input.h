@@ -4,9 +4,9 @@
 // core only; positions are program pixels (client coordinates, y down), times milliseconds.
 #pragma once
 
-#include "platform/core/form.h"
-
 #include <cstdint>
+
+#include "platform/core/form.h"
 
 // One DOM pointer event as the page forwards it. Cancel stands for pointercancel and
 // lostpointercapture, which both end what the pointer was doing as a release would.

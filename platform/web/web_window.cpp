@@ -1,8 +1,8 @@
 #include "platform/web/web_window.h"
 
-#include "platform/sdl2/desktop_scale.h"
-
 #include <algorithm>
+
+#include "platform/sdl2/desktop_scale.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ TWebWindow::~TWebWindow() { form_.AttachHost(nullptr); }
 void TWebWindow::Start(int k, char separator) {
   if (hooks_.SetDecimalSeparator) hooks_.SetDecimalSeparator(separator);
   const TSurface& fb = form_.Framebuffer();
-  shown_ = std::make_unique<std::uint32_t[]>(static_cast<std::size_t>(fb.Width) * static_cast<std::size_t>(fb.Height));
+  shown_ = std::make_unique<std::uint32_t[]>(static_cast<std::size_t>(fb.Width) *
+                                             static_cast<std::size_t>(fb.Height));
   form_.FormCreate();
   SetScale(k);
 }
@@ -110,11 +111,13 @@ int TWebWindow::SetScale(int k) {
 // The framebuffer's changed box (or all of it) into the blocks and remembered as shown.
 void TWebWindow::Present(bool whole) {
   const TSurface& fb = form_.Framebuffer();
-  const TPixelBox box = whole ? TPixelBox{0, 0, fb.Width, fb.Height} : ChangedBox(fb.Pixels, shown_.get(), fb.Width, fb.Height);
+  const TPixelBox box =
+      whole ? TPixelBox{0, 0, fb.Width, fb.Height} : ChangedBox(fb.Pixels, shown_.get(), fb.Width, fb.Height);
   const int k = scale_, outWidth = BlockWidth();
   for (int y = box.Top; y < box.Bottom; ++y) {
     const std::uint32_t* in = fb.Pixels + static_cast<std::ptrdiff_t>(y) * fb.Width;
-    std::copy(in + box.Left, in + box.Right, shown_.get() + static_cast<std::ptrdiff_t>(y) * fb.Width + box.Left);
+    std::copy(in + box.Left, in + box.Right,
+              shown_.get() + static_cast<std::ptrdiff_t>(y) * fb.Width + box.Left);
     std::uint32_t* row = blocks_.get() + static_cast<std::ptrdiff_t>(y) * k * outWidth + box.Left * k;
     std::uint32_t* p = row;
     for (int x = box.Left; x < box.Right; ++x) p = std::fill_n(p, k, RgbaOf(in[x]));

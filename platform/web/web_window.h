@@ -4,12 +4,12 @@
 // core; web_exports.cpp hands it to the page's script. Client coordinates, y down.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "platform/core/form.h"
 #include "platform/web/web_input.h"
 #include "platform/win32/pixel_scale.h"
-
-#include <cstdint>
-#include <memory>
 
 // What the backend asks of the program: to take the decimal separator that the browser's
 // language writes, and which handler runs draw a Julia picture (for the page's count).

@@ -37,7 +37,9 @@ class GestureTest : public ::testing::Test {
     g.Feed({kind, type, id, buttons, x, y, t}, out);
     return Text(out);
   }
-  std::string Mouse(TPointerKind kind, int buttons, int x, int y) { return Feed(kind, ptMouse, 1, buttons, x, y); }
+  std::string Mouse(TPointerKind kind, int buttons, int x, int y) {
+    return Feed(kind, ptMouse, 1, buttons, x, y);
+  }
   std::string Touch(TPointerKind kind, int id, int x, int y, double t) {
     return Feed(kind, ptTouch, id, kind == pkUp || kind == pkCancel ? 0 : 1, x, y, t);
   }
@@ -179,7 +181,8 @@ TEST_F(GestureTest, RandomSequencesEndWithNothingHeld) {
             static_cast<int>(random() % 700), static_cast<int>(random() % 480), t});
     }
     for (int id = 0; id < 5; ++id)
-      for (auto type : {ptMouse, ptPen, ptTouch}) feed({random() % 2 ? pkUp : pkCancel, type, id, 0, 1, 1, t});
+      for (auto type : {ptMouse, ptPen, ptTouch})
+        feed({random() % 2 ? pkUp : pkCancel, type, id, 0, 1, 1, t});
     EXPECT_EQ(gestures.Held().Bits, 0) << "run " << run;
     EXPECT_EQ(held[0] + held[1] + held[2], 0) << "run " << run;
     EXPECT_LT(gestures.Deadline(), 0) << "run " << run;

@@ -3,12 +3,12 @@
 // covers every change, and the page's count of pictures follows the handlers.
 #include "platform/web/web_window.h"
 
-#include "app/readouts.h"
-#include "support.h"
-
 #include <cstring>
 #include <functional>
 #include <vector>
+
+#include "app/readouts.h"
+#include "support.h"
 
 namespace {
 
