@@ -267,3 +267,42 @@ DIFFTEST_SCALE ?= 50
 difftest: deps build/release/build.ninja
 	cmake --build --preset release -j $(JOBS) --target orbivane_tests
 	ORBIVANE_DIFFTEST_SCALE=$(DIFFTEST_SCALE) build/release/orbivane_tests --gtest_filter='SoftExtendedVsX87.*'
+
+# ---- The WebAssembly build (emscripten from Debian, no SDK): make web builds the page in
+# build/web (index.html, orbivane.js and .wasm, the manifest, the service worker, the icons)
+# and build/wasm/orbivane-replay.js and orbivane-sweep.js, which run as `node FILE.js` from
+# any folder; make serve-web serves the page on 127.0.0.1 (PORT=8765 unless given); make
+# web-zip writes build/web/orbivane-<version>-web.zip for any static host. The cross-check
+# adds the wasm sweep, and make test checks the zip and the wasm driver's pixels.
+WEB_PACKAGES := emscripten nodejs zip unzip
+PORT ?= 8765
+
+.PHONY: deps-web web serve-web web-zip test-web wasm-sweep
+
+deps-web:
+	$(call install-missing,$(WEB_PACKAGES))
+
+build/wasm/build.ninja:
+	cmake --preset web -DORBIVANE_WERROR=$(WERROR)
+
+web: deps-web build/wasm/build.ninja
+	cmake --build --preset web -j $(JOBS)
+
+serve-web: web
+	python3 packaging/web/serve.py build/web $(PORT)
+
+web-zip: web
+	cmake --build --preset web --target orbivane-web-zip
+
+test-web: build web-zip
+	@bash tests/web/web_zip_test.sh build/wasm build/web; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@bash tests/web/wasm_driver_test.sh build/release/orbivane-replay build/wasm/orbivane-replay.js; \
+	  s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test: test-web
+
+wasm-sweep: deps-web build/wasm/build.ninja
+	cmake --build --preset web -j $(JOBS) --target orbivane-sweep
+
+SWEEPS += build/wasm/orbivane-sweep.js
+crosscheck-builds: wasm-sweep

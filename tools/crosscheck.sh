@@ -5,8 +5,9 @@
 # window point and the mode.
 #   crosscheck.sh STEP OUTDIR SWEEP...
 # SWEEP is a build's orbivane-sweep; one ending in .exe runs under wine, in a wine prefix
-# of its own that is removed afterwards, and an arm64 program under qemu-user, in the root
-# of arm64 libraries that its build names (ORBIVANE_ARM64_SYSROOT in its CMakeCache.txt). Each build is named by its folder (build/debug
+# of its own that is removed afterwards; one ending in .js (WebAssembly) under node; an arm64
+# program under qemu-user, in the root of arm64 libraries that its build names
+# (ORBIVANE_ARM64_SYSROOT in its CMakeCache.txt). Each build is named by its folder (build/debug
 # gives "debug"); the first is the reference. At most $JOBS (2) run at a time; their
 # progress is shown on one line. OUTDIR keeps NAME.digests, NAME.log and summary.txt.
 # Exit status 0 when every output is complete and equal to the first, 1 otherwise.
@@ -27,7 +28,7 @@ EXPECTED=$((3 * COLUMNS_ * ROWS_))
 
 NAMES=() PROGS=()
 for prog in "$@"; do
-  [ -x "$prog" ] || [[ $prog == *.exe && -f $prog ]] || { echo "crosscheck.sh: no program $prog" >&2; exit 2; }
+  [ -x "$prog" ] || [[ ($prog == *.exe || $prog == *.js) && -f $prog ]] || { echo "crosscheck.sh: no program $prog" >&2; exit 2; }
   PROGS+=("$(realpath "$prog")")
   NAMES+=("$(basename "$(dirname "$(realpath "$prog")")")")
 done
@@ -63,6 +64,9 @@ start_run() {
     local root
     root=$(sed -n 's/^ORBIVANE_ARM64_SYSROOT:[A-Z]*=//p' "$(dirname "$prog")/CMakeCache.txt" 2>/dev/null)
     qemu-aarch64 -L "${root:-/usr/aarch64-linux-gnu}" "$prog" --digest "$STEP" >"$OUT/$name.digests" 2>"$OUT/$name.log" &
+  elif [[ $prog == *.js ]]; then
+    command -v node >/dev/null || { echo "crosscheck.sh: node is not installed" >&2; exit 1; }
+    node "$prog" --digest "$STEP" >"$OUT/$name.digests" 2>"$OUT/$name.log" &
   else
     "$prog" --digest "$STEP" >"$OUT/$name.digests" 2>"$OUT/$name.log" &
   fi
