@@ -93,6 +93,7 @@ class Browser:
         os.close(from_child_w)
         self.next_id = 0
         self.waiting = {}
+        self.pending = []        # (method, answer box) of commands sent and not yet answered
         self.lock = threading.Lock()
         self.events = queue.Queue()
         self.problems = []       # console messages, exceptions, failed requests
@@ -152,6 +153,10 @@ class Browser:
         self.events.put(msg)
 
     def call(self, method, timeout=60, **params):
+        return self.answer(method, self.post(method, **params), timeout)
+
+    def post(self, method, **params):
+        """Sends a command without waiting; answer() or flush() collects its answer."""
         with self.lock:
             self.next_id += 1
             mid = self.next_id
@@ -161,13 +166,22 @@ class Browser:
         if self.session and not method.startswith("Target."):
             msg["sessionId"] = self.session
         os.write(self.to_child, json.dumps(msg).encode() + b"\0")
+        self.pending.append((method, box))
+        return box
+
+    def answer(self, method, box, timeout=60):
         try:
             reply = box.get(timeout=timeout)
         except queue.Empty:
             raise Failure(f"{method}: no answer in {timeout} s")
+        self.pending.remove((method, box))
         if "error" in reply:
             raise Failure(f"{method}: {reply['error'].get('message')}")
         return reply.get("result", {})
+
+    def flush(self):
+        while self.pending:
+            self.answer(*self.pending[0])
 
     def wait_event(self, method, timeout=30):
         deadline = time.time() + timeout
@@ -211,6 +225,8 @@ class Browser:
             .getBoundingClientRect(); return [r.left, r.top]; })()""")
 
     def idle(self):
+        """Every input sent so far handled and presented."""
+        self.flush()
         self.eval("globalThis.orbivane.idle().then(() => true)")
 
     def pixels(self):
@@ -240,15 +256,16 @@ class Browser:
     # ---- input, in the program's client coordinates (CSS pixels from the canvas's corner)
     BUTTONS = {"left": 1, "right": 2, "middle": 4}
 
-    def mouse(self, kind, x, y, button="none", held=(), **extra):
+    def mouse(self, kind, x, y, button="none", held=(), wait=True, **extra):
         mask = sum(self.BUTTONS[b] for b in held)
-        self.call("Input.dispatchMouseEvent", type=kind, x=self.origin[0] + x, y=self.origin[1] + y,
+        (self.call if wait else self.post)("Input.dispatchMouseEvent", type=kind, x=self.origin[0] + x, y=self.origin[1] + y,
                   button=button, buttons=mask, clickCount=1 if kind != "mouseMoved" else 0, **extra)
 
-    def touch(self, kind, points):
-        """points: [(id, x, y)]; touchEnd and touchCancel take the points still down."""
+    def touch(self, kind, points, wait=True):
+        """points: [(id, x, y)]; touchStart and touchMove name the fingers down, touchEnd those that
+        lift (none: all of them), touchCancel none."""
         tp = [{"x": self.origin[0] + x, "y": self.origin[1] + y, "id": i} for i, x, y in points]
-        self.call("Input.dispatchTouchEvent", type=kind, touchPoints=tp)
+        (self.call if wait else self.post)("Input.dispatchTouchEvent", type=kind, touchPoints=tp)
 
     def close(self):
         if self.proc.poll() is None:
@@ -273,8 +290,9 @@ class Browser:
         self.log.close()
 
     def chromium_log(self):
+        """Chromium's output less its complaints about the missing D-Bus."""
         with open(os.path.join(self.work, "chromium.log")) as f:
-            return f.read()
+            return "".join(line for line in f if "dbus" not in line)
 
 
 def driver_shots(driver, commands):
