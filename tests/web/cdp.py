@@ -100,6 +100,7 @@ class Browser:
         self.session = None
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
+        self.version = self.call("Browser.getVersion")["product"]
         target = self.call("Target.createTarget", url="about:blank")["targetId"]
         self.session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         for domain in ("Page", "Runtime", "Log", "Network"):
@@ -163,7 +164,7 @@ class Browser:
             box = queue.Queue()
             self.waiting[mid] = box
         msg = {"id": mid, "method": method, "params": params}
-        if self.session and not method.startswith("Target."):
+        if self.session and not method.startswith(("Target.", "Browser.")):
             msg["sessionId"] = self.session
         os.write(self.to_child, json.dumps(msg).encode() + b"\0")
         self.pending.append((method, box))
