@@ -171,9 +171,9 @@ test-soak: soak-builds
 
 test: test-soak
 
-# ---- The page in headless Chromium (tests/web, bench/web_bench.py): the canvas against the
-# native driver pixel for pixel at scale 1 and 2, fingers, the service worker with the server
-# gone, then half a minute of random input. Python's standard library speaks the DevTools
+# ---- The page in headless Chromium (tests/web, bench/web_bench.py): the harness on a stand-in
+# page, then the canvas against the native driver pixel for pixel at scale 1 and 2, fingers,
+# the service worker with the server gone, and half a minute of random input. Python's standard library speaks the DevTools
 # protocol over Chromium's debugging pipe. Status 77 is a skip, as in test-windows.
 CHROMIUM_PACKAGES := chromium python3
 WEB_PACKAGES += $(CHROMIUM_PACKAGES)
@@ -183,6 +183,7 @@ deps-chromium:
 	$(call install-missing,$(CHROMIUM_PACKAGES))
 
 test-web: deps-chromium build web
+	@python3 tests/web/harness_test.py; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 	@python3 tests/web/page_test.py build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 	@python3 tests/web/random_input_test.py build/web build/release/orbivane-replay 30; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 

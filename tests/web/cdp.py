@@ -105,6 +105,9 @@ class Browser:
         self.session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         for domain in ("Page", "Runtime", "Log", "Network"):
             self.call(f"{domain}.enable")
+        # Service workers too: each one is held at its start until its messages are enabled.
+        self.call("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=True, flatten=True,
+                  filter=[{"type": "service_worker"}])
 
     # ---- the protocol
     def _read(self):
@@ -132,9 +135,19 @@ class Browser:
                 box.put({"error": {"message": "Chromium closed the pipe"}})
             self.waiting.clear()
 
+    def _send(self, method, session):
+        """A command whose answer nobody awaits (sent from the reader thread)."""
+        with self.lock:
+            self.next_id += 1
+            mid = self.next_id
+        os.write(self.to_child, json.dumps({"id": mid, "method": method, "sessionId": session}).encode() + b"\0")
+
     def _event(self, msg):
         method, p = msg.get("method"), msg.get("params", {})
-        if method == "Runtime.consoleAPICalled":
+        if method == "Target.attachedToTarget" and msg.get("sessionId") is None:
+            for command in ("Runtime.enable", "Log.enable", "Runtime.runIfWaitingForDebugger"):
+                self._send(command, p["sessionId"])
+        elif method == "Runtime.consoleAPICalled":
             text = " ".join(str(a.get("value", a.get("description", ""))) for a in p.get("args", []))
             self.problems.append(f"console.{p.get('type')}: {text}")
         elif method == "Runtime.exceptionThrown":
