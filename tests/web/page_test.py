@@ -29,11 +29,11 @@ def check(what, problem):
         failures.append(what)
 
 
-def compare(what, shot, want_rgb):
+def compare(what, shot, want_rgb, k=1):
+    """The canvas SHOT against the driver's client area, each pixel a k x k block."""
     w, h, got = shot
-    k = w // cdp.WIDTH
-    if (w, h) != (k * cdp.WIDTH, k * cdp.HEIGHT) or k < 1:
-        check(what, f"the canvas is {w} x {h}")
+    if (w, h) != (k * cdp.WIDTH, k * cdp.HEIGHT):
+        check(what, f"the canvas's backing store is {w} x {h}, not {k} x 708 x 487")
         return
     want = want_rgb if k == 1 else cdp.upscale(want_rgb, cdp.WIDTH, cdp.HEIGHT, k)
     check(what, cdp.difference(got, want, w))
@@ -58,9 +58,18 @@ def mouse_sequence(browser, url, driver, scale):
             play(*step)
     want = cdp.driver_shots(driver, play.commands)
     for name, shot, w in zip(names, shots, want):
-        compare(f"scale {scale}: after {name}", shot, w)
+        compare(f"scale {scale}: after {name}", shot, w, scale)
     no_problems(f"scale {scale}", browser)
     return want[0]
+
+
+def globals_of_page(browser):
+    """The page's own globals beyond those of a blank document of the same origin: orbivane only."""
+    extra = browser.eval("""(() => {
+        const f = document.createElement('iframe'); document.body.appendChild(f);
+        const blank = new Set(Object.getOwnPropertyNames(f.contentWindow)); f.remove();
+        return Object.getOwnPropertyNames(globalThis).filter((n) => !blank.has(n)); })()""")
+    check("the page's one global is orbivane", None if extra == ["orbivane"] else f"globals {extra}")
 
 
 def fingers(browser, url, driver):
@@ -123,6 +132,7 @@ def main():
                 browsers.pop().close()
             browsers.append(cdp.Browser(chromium, scale=scale))
             start = mouse_sequence(browsers[-1], server.url(), driver, scale)
+        globals_of_page(browsers[-1])
         fingers(browsers[-1], server.url(), driver)
         offline(browsers[-1], server.url(), server, start)
     except cdp.Failure as e:
