@@ -302,6 +302,7 @@ class Browser:
             except OSError:
                 pass
         self.log.close()
+        shutil.rmtree(self.work, ignore_errors=True)
 
     def chromium_log(self):
         """Chromium's output less its complaints about the missing D-Bus."""
