@@ -79,9 +79,8 @@ def fingers(browser, url, driver):
     for n, button in ((1, "left"), (2, "right"), (3, "middle")):
         browser.load(url)
         points = [(10 + i, 250 + 40 * i, 200 + 30 * i) for i in range(n)]
-        for i in range(n):  # the fingers land one after another
-            browser.touch("touchStart", points[:i + 1])
-            browser.idle()
+        browser.touch("touchStart", points)  # the fingers of one gesture land together
+        browser.idle()
         shot = browser.pixels()
         browser.touch("touchEnd", [])
         browser.idle()
