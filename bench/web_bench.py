@@ -2,7 +2,7 @@
 the grid of bench/grid_bench.cpp (every 10th window column X 61..331 and row Y 125..355, 672
 parameters; ORBIVANE_GRID_STEP sets another stride) for each button. The page's time is its own
 orbivane.lastPictureMs (from the event's handling to the present, wall time, the least of three
-presses); the native time is bench_grid_bench's (thread CPU time, the least of three runs).
+presses; ORBIVANE_WEB_REPEATS sets another number); the native time is bench_grid_bench's (thread CPU time, the least of three runs).
 Prints the median and the slowest picture of each and their ratios.
 usage: python3 bench/web_bench.py WEB_DIR BENCH_GRID_BENCH"""
 import json
@@ -30,14 +30,14 @@ def native(bench, step):
     return out
 
 
-def web(browser, step, button):
-    """Per parameter the least of three presses' lastPictureMs; the slowest parameter's c."""
+def web(browser, step, button, repeats):
+    """Per parameter the least of REPEATS presses' lastPictureMs; the slowest parameter's c."""
     times = []
     for x in range(61, 340, step):
         for y in range(125, 356, step):
             browser.mouse("mouseMoved", x, y)
             best = 1e9
-            for _ in range(3):
+            for _ in range(repeats):
                 before = browser.eval("globalThis.orbivane.pictures")
                 browser.mouse("mousePressed", x, y, button, held=(button,))
                 ms, n = browser.eval("globalThis.orbivane.idle().then(() => "
@@ -54,6 +54,7 @@ def web(browser, step, button):
 def main():
     web_dir, bench = sys.argv[1], sys.argv[2]
     step = int(os.environ.get("ORBIVANE_GRID_STEP", "10"))
+    repeats = int(os.environ.get("ORBIVANE_WEB_REPEATS", "3"))
     chromium = cdp.find_chromium()
     if not chromium:
         print("no chromium (Debian package chromium)")
@@ -65,7 +66,7 @@ def main():
     browser = cdp.Browser(chromium)
     try:
         browser.load(server.url())
-        rows = [(button, name, web(browser, step, button)) for button, name in MODES]
+        rows = [(button, name, web(browser, step, button, repeats)) for button, name in MODES]
         if browser.problems:
             print("the page reported:", "; ".join(browser.problems))
     finally:
