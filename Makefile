@@ -171,24 +171,60 @@ test-soak: soak-builds
 
 test: test-soak
 
+# ---- The WebAssembly build (emscripten from Debian, no SDK): make web builds the page in
+# build/web (index.html, orbivane.js and .wasm, the manifest, the service worker, the icons)
+# and build/wasm/orbivane-replay.js and orbivane-sweep.js, which run as `node FILE.js` from
+# any folder; make serve-web serves the page on 127.0.0.1 (PORT=8765 unless given); make
+# web-zip writes build/web/orbivane-<version>-web.zip for any static host. The cross-check
+# adds the wasm sweep, and make test checks the zip and the wasm driver's pixels.
+WEB_PACKAGES := emscripten nodejs zip unzip
+PORT ?= 8765
+
+.PHONY: deps-web web serve-web web-zip test-web wasm-sweep
+
+deps-web:
+	$(call install-missing,$(WEB_PACKAGES))
+
+build/wasm/build.ninja:
+	cmake --preset web -DORBIVANE_WERROR=$(WERROR)
+
+web: deps-web build/wasm/build.ninja
+	cmake --build --preset web -j $(JOBS)
+
+serve-web: web
+	python3 packaging/web/serve.py build/web $(PORT)
+
+web-zip: web
+	cmake --build --preset web --target orbivane-web-zip
+
+test-web: build web-zip
+	@bash tests/web/web_zip_test.sh build/wasm build/web; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@bash tests/web/wasm_driver_test.sh build/release/orbivane-replay build/wasm/orbivane-replay.js; \
+	  s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test: test-web
+
+wasm-sweep: deps-web build/wasm/build.ninja
+	cmake --build --preset web -j $(JOBS) --target orbivane-sweep
+
+SWEEPS += build/wasm/orbivane-sweep.js
+crosscheck-builds: wasm-sweep
+
 # ---- The page in headless Chromium (tests/web, bench/web_bench.py): the harness on a stand-in
 # page, then the canvas against the native driver pixel for pixel at scale 1 and 2, fingers,
-# the service worker with the server gone, and half a minute of random input. Python's standard library speaks the DevTools
-# protocol over Chromium's debugging pipe. Status 77 is a skip, as in test-windows.
-CHROMIUM_PACKAGES := chromium python3
-WEB_PACKAGES += $(CHROMIUM_PACKAGES)
-.PHONY: deps-chromium test-web bench-web
+# the service worker with the server gone, and half a minute of random input. Python's
+# standard library speaks the DevTools protocol over Chromium's debugging pipe; deps-web
+# installs Chromium. Status 77 is a skip, as in test-windows.
+WEB_PACKAGES += chromium python3
+.PHONY: test-web-browser bench-web
 
-deps-chromium:
-	$(call install-missing,$(CHROMIUM_PACKAGES))
-
-test-web: deps-chromium build web
+test-web-browser: build web
 	@python3 tests/web/harness_test.py; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 	@python3 tests/web/page_test.py build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 	@python3 tests/web/random_input_test.py build/web build/release/orbivane-replay 30; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 
-# Each picture's time in the page against the native build's, over grid_bench's 672 parameters.
-bench-web: deps-chromium build web
-	python3 bench/web_bench.py build/web build/release/bench_grid_bench
+test-web: test-web-browser
 
-test: test-web
+# Each picture's time in the page against the native build's, over grid_bench's 672 parameters.
+bench-web: build web
+	python3 bench/web_bench.py build/web build/release/bench_grid_bench

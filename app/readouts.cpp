@@ -32,7 +32,10 @@ char* AppendDecimal(char* out, double v, const char* separator) {
   return out;
 }
 
+char ChosenSeparator[2] = {};
+
 const char* DecimalSeparator() {
+  if (ChosenSeparator[0]) return ChosenSeparator;
   const std::lconv* lc = std::localeconv();
   if (lc && lc->decimal_point && lc->decimal_point[0] && std::strlen(lc->decimal_point) <= 4)
     return lc->decimal_point;
@@ -40,6 +43,8 @@ const char* DecimalSeparator() {
 }
 
 }  // namespace
+
+void SetDecimalSeparator(char separator) { ChosenSeparator[0] = separator; }
 
 std::size_t FormatReadout(const TComplex& c, char* buf) {
   const char* sep = DecimalSeparator();

@@ -5,7 +5,7 @@
 # window point and the mode.
 #   crosscheck.sh STEP OUTDIR SWEEP...
 # SWEEP is a build's orbivane-sweep; one ending in .exe runs under wine, in a wine prefix
-# of its own that is removed afterwards. Each build is named by its folder (build/debug
+# of its own that is removed afterwards, one ending in .js (WebAssembly) under node. Each build is named by its folder (build/debug
 # gives "debug"); the first is the reference. At most $JOBS (2) run at a time; their
 # progress is shown on one line. OUTDIR keeps NAME.digests, NAME.log and summary.txt.
 # Exit status 0 when every output is complete and equal to the first, 1 otherwise.
@@ -26,7 +26,7 @@ EXPECTED=$((3 * COLUMNS_ * ROWS_))
 
 NAMES=() PROGS=()
 for prog in "$@"; do
-  [ -x "$prog" ] || [[ $prog == *.exe && -f $prog ]] || { echo "crosscheck.sh: no program $prog" >&2; exit 2; }
+  [ -x "$prog" ] || [[ ($prog == *.exe || $prog == *.js) && -f $prog ]] || { echo "crosscheck.sh: no program $prog" >&2; exit 2; }
   PROGS+=("$(realpath "$prog")")
   NAMES+=("$(basename "$(dirname "$(realpath "$prog")")")")
 done
@@ -57,6 +57,9 @@ start_run() {
     # A Windows program writes "\r\n" to a file or pipe: the lines are kept as on Linux.
     (HOME=$WINE_DIR WINEPREFIX=$WINE_DIR/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
       wine "$prog" --digest "$STEP" 2>"$OUT/$name.log" | tr -d '\r' >"$OUT/$name.digests") &
+  elif [[ $prog == *.js ]]; then
+    command -v node >/dev/null || { echo "crosscheck.sh: node is not installed" >&2; exit 1; }
+    node "$prog" --digest "$STEP" >"$OUT/$name.digests" 2>"$OUT/$name.log" &
   else
     "$prog" --digest "$STEP" >"$OUT/$name.digests" 2>"$OUT/$name.log" &
   fi

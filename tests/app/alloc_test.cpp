@@ -2,6 +2,8 @@
 // composed in the one WorkBitmap. Counts heap allocations across drag steps and repaints.
 #include "support.h"
 
+#include "platform/web/web_window.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -45,6 +47,38 @@ TEST_F(AllocationTest, DragStepsAndRepaintsAllocateNothing) {
   counting = false;
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_EQ(JuliaMode, jmRays);
+}
+
+// The page's window likewise: once started, its pointer events, handling, touch decisions
+// and repaints allocate nothing (the page's memory is fixed).
+TEST(WebAllocationTest, PageEventsAllocateNothing) {
+  ResetProgramState();
+  TForm1 form;
+  TWebHooks hooks;
+  hooks.InSensitiveArea = InMandelbrotPane;
+  TWebWindow window(form, hooks);
+  window.Start(2, '.');
+  allocations = 0;
+  counting = true;
+  for (int buttons : {1, 2, 4}) {
+    window.Pointer({pkDown, ptMouse, 1, buttons, 300, 400, 0});
+    for (int step = 0; step < 12; ++step) {
+      window.Pointer({pkMove, ptMouse, 1, buttons, 200 + 34 * step, 300 + 26 * step, 0});
+      window.Handle();
+    }
+    window.Pointer({pkUp, ptMouse, 1, 0, 500, 400, 0});
+    window.Repaint();
+  }
+  window.Pointer({pkDown, ptTouch, 2, 1, 500, 400, 100});
+  window.Pointer({pkDown, ptTouch, 3, 1, 520, 400, 110});
+  window.Tick(1000);
+  window.Pointer({pkMove, ptTouch, 2, 1, 520, 420, 1100});
+  window.Pointer({pkCancel, ptTouch, 2, 0, 520, 420, 1200});
+  window.Handle();
+  counting = false;
+  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(JuliaMode, jmEscape);
+  form.FormClose();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+SERVE = os.path.join(HERE, "..", "..", "packaging", "web", "serve.py")  # what make serve-web runs
 WIDTH, HEIGHT = 708, 487
 SKIP = 77
 
@@ -33,7 +34,8 @@ class Failure(Exception):
 
 
 class Server:
-    """python3 http.server over ROOT on 127.0.0.1 and a free port, .wasm as application/wasm."""
+    """The page's own server (python3 http.server, .wasm as application/wasm) over ROOT on
+    127.0.0.1 and a free port."""
 
     def __init__(self, root, log):
         with socket.socket() as s:
@@ -46,7 +48,7 @@ class Server:
 
     def start(self):
         self.proc = subprocess.Popen(
-            [sys.executable, os.path.join(HERE, "serve.py"), str(self.port), self.root],
+            [sys.executable, SERVE, self.root, str(self.port)],
             stdout=self.log, stderr=self.log)
         deadline = time.time() + 10
         while time.time() < deadline:

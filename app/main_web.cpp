@@ -1,0 +1,21 @@
+// The program: TForm1 on the page's canvas (platform/web). The browser's language gives
+// the read-outs' decimal separator; the page counts the handler runs that draw a picture.
+#include "app/form1.h"
+#include "app/readouts.h"
+#include "platform/web/web_app.h"
+#include "render/state.h"
+
+namespace {
+
+bool HasJuliaPicture() { return JuliaMode != jmNone; }
+
+}  // namespace
+
+int main() {
+  TWebHooks hooks;
+  hooks.SetDecimalSeparator = SetDecimalSeparator;
+  hooks.InSensitiveArea = InMandelbrotPane;
+  hooks.HasJuliaPicture = HasJuliaPicture;
+  RunWebApplication<TForm1>(hooks);
+  return 0;
+}

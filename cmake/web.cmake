@@ -1,0 +1,73 @@
+# The WebAssembly build (cmake --preset web, make web), on the software Extended: the page
+# in ORBIVANE_WEB_DIR (build/web: index.html, its script and style, orbivane.js and .wasm,
+# the manifest, the service worker, the icons) and, in this build folder, the driver and the
+# sweep as programs that run with plain `node FILE.js` from any folder.
+# The backend's plain C++ (gestures, scale, blocks) is tested with the other units.
+if(TARGET orbivane_tests)
+  target_sources(orbivane_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/web_input.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/web_scale.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/web_window.cpp)
+endif()
+if(NOT EMSCRIPTEN)
+  return()
+endif()
+set(ORBIVANE_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/build/web CACHE PATH "Where the page's files are put")
+
+# Every program: no assertions, a heap of fixed size (it never grows, so no view of the
+# memory is ever detached), no eval in the glue.
+set(_wasm_flags -sASSERTIONS=0 -sALLOW_MEMORY_GROWTH=0 -sDYNAMIC_EXECUTION=0)
+
+# The driver and the sweep under node: standard input and output and the real file system
+# (NODERAWFS), compiled synchronously (node 20's fetch() cannot load a file), and the exit
+# status of main.
+foreach(_t orbivane-replay orbivane-sweep)
+  target_link_options(${_t} PRIVATE ${_wasm_flags} -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0
+                      -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=64MB)
+endforeach()
+# The driver reports a malformed line by an exception of its own: caught only with these.
+target_compile_options(orbivane-replay PRIVATE -fexceptions)
+target_link_options(orbivane-replay PRIVATE -fexceptions)
+set_target_properties(orbivane-icongen PROPERTIES EXCLUDE_FROM_ALL ON)  # the host's is used
+
+# The page's program: an ES module that exports one factory (no global of its own), with no
+# file system; its memory holds the framebuffer, the blocks for the canvas at k up to 4 and
+# the program's tables, fixed at start-up.
+orbivane_sources(WEB_SRC platform/web)
+add_executable(orbivane-web app/main_web.cpp ${WEB_SRC} platform/sdl2/desktop_scale.cpp)
+target_link_libraries(orbivane-web PRIVATE orbivane_app)
+set_target_properties(orbivane-web PROPERTIES OUTPUT_NAME orbivane RUNTIME_OUTPUT_DIRECTORY ${ORBIVANE_WEB_DIR})
+target_link_options(orbivane-web PRIVATE ${_wasm_flags} -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_ES6=1
+                    -sEXPORT_NAME=createOrbivane -sFILESYSTEM=0 -sINITIAL_MEMORY=48MB
+                    -sEXPORTED_RUNTIME_METHODS=HEAPU8 -sINCOMING_MODULE_JS_API=[])
+
+# The page's other files beside the program, the icons drawn by the host's orbivane-icongen,
+# and the service worker, whose cache name carries the version and a hash of all the files.
+set(_page_src ${CMAKE_CURRENT_SOURCE_DIR}/packaging/web)
+set(ORBIVANE_PAGE_FILES index.html page.js style.css manifest.webmanifest)
+set(_icons ${ORBIVANE_WEB_DIR}/icon-192.png ${ORBIVANE_WEB_DIR}/icon-512.png
+           ${ORBIVANE_WEB_DIR}/icon-maskable-512.png)
+set(ICONGEN ${CMAKE_CURRENT_BINARY_DIR}/host/orbivane-icongen)
+add_custom_command(OUTPUT ${_icons}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ORBIVANE_WEB_DIR}
+  COMMAND ${ICONGEN} 192 ${ORBIVANE_WEB_DIR}/icon-192.png
+  COMMAND ${ICONGEN} 512 ${ORBIVANE_WEB_DIR}/icon-512.png
+  COMMAND ${ICONGEN} --maskable 512 ${ORBIVANE_WEB_DIR}/icon-maskable-512.png
+  DEPENDS orbivane_host_tools
+  COMMENT "Drawing the page's icons" VERBATIM)
+list(TRANSFORM ORBIVANE_PAGE_FILES PREPEND ${_page_src}/ OUTPUT_VARIABLE _page_inputs)
+add_custom_command(OUTPUT ${ORBIVANE_WEB_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${_page_src} -DOUT=${ORBIVANE_WEB_DIR} -DVERSION=${PROJECT_VERSION}
+          "-DFILES=${ORBIVANE_PAGE_FILES}" -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web-page.cmake
+  DEPENDS ${_page_inputs} ${_page_src}/sw.js.in ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web-page.cmake ${_icons}
+          orbivane-web
+  COMMENT "The page's files and its service worker in ${ORBIVANE_WEB_DIR}" VERBATIM)
+add_custom_target(orbivane-page ALL DEPENDS ${ORBIVANE_WEB_DIR}/sw.js)
+
+# build/web/orbivane-<version>-web.zip for any static host: the page's files, the same
+# bytes from the same tree (packaging/web/make-zip.sh).
+set(ORBIVANE_WEB_ZIP ${ORBIVANE_WEB_DIR}/orbivane-${PROJECT_VERSION}-web.zip)
+add_custom_command(OUTPUT ${ORBIVANE_WEB_ZIP}
+  COMMAND sh ${_page_src}/make-zip.sh ${ORBIVANE_WEB_ZIP} ${ORBIVANE_WEB_DIR}
+  DEPENDS orbivane-page ${ORBIVANE_WEB_DIR}/sw.js ${_page_src}/make-zip.sh
+  COMMENT "Packing ${ORBIVANE_WEB_ZIP}" VERBATIM)
+add_custom_target(orbivane-web-zip DEPENDS ${ORBIVANE_WEB_ZIP})

@@ -1,0 +1,138 @@
+// The page's side of the window (platform/web): it forwards the canvas's pointer events to
+// the program, runs the program's handling in a task of its own (so that the moves that
+// arrive meanwhile are coalesced there), and puts what changed on the canvas. Everything
+// else, the gestures, the scale and the pictures, is the program's.
+import createOrbivane from './orbivane.js';
+
+const WIDTH = 708, HEIGHT = 487;
+const canvas = document.getElementById('orbivane');
+const context = canvas.getContext('2d', {alpha: false});
+const KIND = {pointerdown: 0, pointermove: 1, pointerup: 2, pointercancel: 3, lostpointercapture: 3};
+const TYPE = {mouse: 0, pen: 1, touch: 2};
+
+let program = null, image = null, scale = 0;
+let scheduled = false, timer = 0, waiting = [];
+const channel = new MessageChannel();
+
+// The object for tests, and the page's only global.
+const page = {
+  pictures: 0,
+  lastPictureMs: 0,
+  heapBytes: () => (program ? program.HEAPU8.buffer.byteLength : 0),
+  idle: () => (busy() ? new Promise((resolve) => waiting.push(resolve)) : Promise.resolve()),
+};
+globalThis.orbivane = page;
+
+function busy() { return !program || scheduled || timer !== 0; }
+
+// The changed box of the blocks onto the canvas, the cursor, and the count of pictures.
+function present(pictures, started) {
+  const p = program;
+  const left = p._orbivane_changed(0), top = p._orbivane_changed(1);
+  const right = p._orbivane_changed(2), bottom = p._orbivane_changed(3);
+  if (right > left && bottom > top) context.putImageData(image, 0, 0, left, top, right - left, bottom - top);
+  canvas.classList.toggle('cross', p._orbivane_cursor() === 1);
+  if (pictures > 0) {
+    page.pictures += pictures;
+    page.lastPictureMs = performance.now() - started;
+  }
+}
+
+// The canvas's backing store and the ImageData over the program's blocks at scale k.
+function adopt(k) {
+  scale = k;
+  canvas.width = WIDTH * k;
+  canvas.height = HEIGHT * k;
+  const w = program._orbivane_block_width(), h = program._orbivane_block_height();
+  image = new ImageData(new Uint8ClampedArray(program.HEAPU8.buffer, program._orbivane_blocks(), w * h * 4), w, h);
+}
+
+function currentScale() {
+  const dpr = window.devicePixelRatio || 1;
+  return program._orbivane_page_scale(dpr, window.innerWidth * dpr);
+}
+
+// A new scale gives new blocks and a repaint; so does a change of devicePixelRatio alone.
+function rescale(repaint) {
+  const k = currentScale(), started = performance.now();
+  if (k !== scale) {
+    const pictures = program._orbivane_set_scale(k);
+    adopt(k);
+    present(pictures, started);
+  } else if (repaint) {
+    present(program._orbivane_repaint(), started);
+  }
+}
+
+// A change of devicePixelRatio (the browser's zoom, another screen) is a repaint.
+function watchRatio() {
+  matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+    if (program) rescale(true);
+    watchRatio();
+  }, {once: true});
+}
+
+function handle() {
+  scheduled = false;
+  const started = performance.now();
+  present(program._orbivane_handle(), started);
+  const deadline = program._orbivane_deadline();
+  if (deadline >= 0 && timer === 0) {
+    timer = setTimeout(() => {
+      timer = 0;
+      program._orbivane_tick(performance.now());
+      schedule();
+    }, Math.max(0, deadline - performance.now()));
+  }
+  settle();
+}
+
+function settle() {
+  if (busy()) return;
+  const resolve = waiting;
+  waiting = [];
+  resolve.forEach((r) => r());
+}
+
+function schedule() {
+  if (!scheduled) {
+    scheduled = true;
+    channel.port2.postMessage(0);
+  }
+}
+
+function forward(event) {
+  if (!program) return;
+  const type = TYPE[event.pointerType] ?? 0;
+  if (event.type === 'pointerdown' && type !== 2) canvas.setPointerCapture(event.pointerId);
+  // Backing-store pixels; the program divides them back by k.
+  const box = canvas.getBoundingClientRect();
+  const x = Math.floor((event.clientX - box.left) * canvas.width / box.width);
+  const y = Math.floor((event.clientY - box.top) * canvas.height / box.height);
+  program._orbivane_pointer(KIND[event.type], type, event.pointerId, event.buttons, x, y, event.timeStamp);
+  schedule();
+}
+
+function decimalSeparator() {
+  const parts = new Intl.NumberFormat(navigator.language || 'en').formatToParts(1.5);
+  return parts.some((part) => part.type === 'decimal' && part.value === ',') ? ',' : '.';
+}
+
+page.ready = createOrbivane().then((p) => {
+  program = p;
+  channel.port1.onmessage = handle;
+  for (const name of Object.keys(KIND)) canvas.addEventListener(name, forward);
+  // No context menu, no middle-button autoscroll or paste, no selection by dragging.
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  canvas.addEventListener('mousedown', (event) => event.preventDefault());
+  canvas.addEventListener('auxclick', (event) => event.preventDefault());
+  const k = currentScale();
+  program._orbivane_start(k, decimalSeparator().charCodeAt(0));
+  adopt(k);
+  present(0, 0);
+  watchRatio();
+  window.addEventListener('resize', () => rescale(false));
+  settle();
+});
+
+if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});

@@ -1,0 +1,28 @@
+#!/usr/bin/env python3
+"""serve.py DIR [PORT]: serves the page in DIR on http://127.0.0.1:PORT/ (8765 unless
+given) with python3's http.server, .wasm as application/wasm (which browsers need to
+compile it while it loads), and prints the address to open."""
+import functools
+import http.server
+import sys
+
+directory = sys.argv[1] if len(sys.argv) > 1 else "build/web"
+port = int(sys.argv[2]) if len(sys.argv) > 2 else 8765
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript",
+                      ".webmanifest": "application/manifest+json", ".png": "image/png",
+                      ".html": "text/html", ".css": "text/css"}
+
+    def log_message(self, *args):
+        pass
+
+
+with http.server.ThreadingHTTPServer(("127.0.0.1", port), functools.partial(Handler, directory=directory)) as server:
+    print(f"Orbivane in the browser: open http://127.0.0.1:{port}/  (Ctrl+C ends)", flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass

@@ -1,0 +1,69 @@
+// The functions the page's script calls (packaging/web/page.js), over the one window. The
+// script forwards every pointer event, then lets Handle run in a task of its own, so that
+// the moves that arrive meanwhile are coalesced; after each call that presents it puts the
+// changed box of the blocks on the canvas and sets the CSS cursor.
+#include "platform/web/web_app.h"
+#include "platform/web/web_scale.h"
+
+#include <emscripten/emscripten.h>
+
+#include <memory>
+
+namespace {
+
+TFormFactory Factory = nullptr;
+TWebHooks Hooks;
+std::unique_ptr<TForm> Form;
+std::unique_ptr<TWebWindow> Window;
+
+}  // namespace
+
+void RunWebApplication(TFormFactory createForm, const TWebHooks& hooks) {
+  Factory = createForm;
+  Hooks = hooks;
+}
+
+extern "C" {
+
+// k for a devicePixelRatio and the viewport's width in device pixels.
+EMSCRIPTEN_KEEPALIVE int orbivane_page_scale(double devicePixelRatio, double viewportWidth) {
+  return PageScale(devicePixelRatio, viewportWidth, 708);
+}
+
+// Start-up at scale k with the decimal separator (a character code) of the browser's language.
+EMSCRIPTEN_KEEPALIVE void orbivane_start(int k, int separator) {
+  if (Window || !Factory) return;
+  Form = Factory();
+  Window = std::make_unique<TWebWindow>(*Form, Hooks);
+  Window->Start(k, static_cast<char>(separator));
+}
+
+// kind: 0 down, 1 move, 2 up, 3 cancel; type: 0 mouse, 1 pen, 2 touch; x, y in backing-store pixels.
+EMSCRIPTEN_KEEPALIVE void orbivane_pointer(int kind, int type, int id, int buttons, int x, int y, double time) {
+  if (!Window || kind < pkDown || kind > pkCancel || type < ptMouse || type > ptTouch) return;
+  Window->Pointer({static_cast<TPointerKind>(kind), static_cast<TPointerType>(type), id, buttons, x, y, time});
+}
+
+EMSCRIPTEN_KEEPALIVE void orbivane_tick(double now) {
+  if (Window) Window->Tick(now);
+}
+EMSCRIPTEN_KEEPALIVE double orbivane_deadline() { return Window ? Window->Deadline() : -1; }
+
+// Each of these presents and returns the number of pictures it drew.
+EMSCRIPTEN_KEEPALIVE int orbivane_handle() { return Window ? Window->Handle() : 0; }
+EMSCRIPTEN_KEEPALIVE int orbivane_set_scale(int k) { return Window ? Window->SetScale(k) : 0; }
+EMSCRIPTEN_KEEPALIVE int orbivane_repaint() { return Window ? Window->Repaint() : 0; }
+
+// The blocks and the box of them that the last present changed (0 left, 1 top, 2 right, 3 bottom).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* orbivane_blocks() { return Window ? Window->Blocks() : nullptr; }
+EMSCRIPTEN_KEEPALIVE int orbivane_block_width() { return Window ? Window->BlockWidth() : 0; }
+EMSCRIPTEN_KEEPALIVE int orbivane_block_height() { return Window ? Window->BlockHeight() : 0; }
+EMSCRIPTEN_KEEPALIVE int orbivane_changed(int side) {
+  if (!Window) return 0;
+  const TPixelBox b = Window->Changed();
+  return side == 0 ? b.Left : side == 1 ? b.Top : side == 2 ? b.Right : b.Bottom;
+}
+// 1 for the cross-hair, 0 for the arrow.
+EMSCRIPTEN_KEEPALIVE int orbivane_cursor() { return Window && Window->Cursor() == crCross ? 1 : 0; }
+
+}  // extern "C"

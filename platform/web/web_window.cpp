@@ -1,0 +1,124 @@
+#include "platform/web/web_window.h"
+
+#include "platform/sdl2/desktop_scale.h"
+
+#include <algorithm>
+
+namespace {
+
+// 0x00RRGGBB as the canvas's bytes R, G, B, A (opaque) read as a little-endian word.
+constexpr std::uint32_t RgbaOf(std::uint32_t p) {
+  return 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+}
+
+}  // namespace
+
+TWebWindow::TWebWindow(TForm& form, const TWebHooks& hooks) : form_(form), hooks_(hooks) {
+  form_.AttachHost(this);
+}
+
+TWebWindow::~TWebWindow() { form_.AttachHost(nullptr); }
+
+void TWebWindow::Start(int k, char separator) {
+  if (hooks_.SetDecimalSeparator) hooks_.SetDecimalSeparator(separator);
+  const TSurface& fb = form_.Framebuffer();
+  shown_ = std::make_unique<std::uint32_t[]>(static_cast<std::size_t>(fb.Width) * static_cast<std::size_t>(fb.Height));
+  form_.FormCreate();
+  SetScale(k);
+}
+
+TPoint TWebWindow::ClientToScreen(TPoint client) {
+  return {client.X + form_.Settings().Left, client.Y + form_.Settings().Top};
+}
+
+void TWebWindow::Enqueue(const TMouseEvents& events) {
+  for (int i = 0; i < events.Count; ++i) {
+    const TMouseEvent& e = events.Items[i];
+    TMouseEvent* last = count_ ? &queue_[(first_ + count_ - 1) % QueueCapacity] : nullptr;
+    if (last && last->Kind == meMove && e.Kind == meMove) {
+      *last = e;  // the earlier move would be dropped by Handle anyway
+    } else if (count_ < QueueCapacity) {
+      queue_[(first_ + count_++) % QueueCapacity] = e;
+    }
+  }
+}
+
+void TWebWindow::Pointer(TPointerEvent e) {
+  e.X = ToProgramPixel(e.X, scale_);
+  e.Y = ToProgramPixel(e.Y, scale_);
+  TMouseEvents out;
+  gestures_.Feed(e, out);
+  Enqueue(out);
+}
+
+void TWebWindow::Tick(double now) {
+  TMouseEvents out;
+  gestures_.Tick(now, out);
+  Enqueue(out);
+}
+
+int TWebWindow::Dispatch(const TMouseEvent& e) {
+  const bool sensitive = hooks_.InSensitiveArea && hooks_.InSensitiveArea(e.X, e.Y);
+  switch (e.Kind) {
+    case meDown:
+      form_.FormMouseDown(e.Button, e.Held, e.X, e.Y);
+      return sensitive ? 1 : 0;
+    case meMove:
+      form_.FormMouseMove(e.Held, e.X, e.Y);
+      return sensitive && (e.Held.Contains(ssLeft) || e.Held.Contains(ssRight) || e.Held.Contains(ssMiddle));
+    case meUp:
+      break;  // a release changes only what the next events hold
+  }
+  return 0;
+}
+
+int TWebWindow::Handle() {
+  int pictures = 0;
+  while (count_ > 0) {
+    const TMouseEvent e = queue_[first_];
+    first_ = (first_ + 1) % QueueCapacity;
+    --count_;
+    if (e.Kind == meMove && count_ > 0 && queue_[first_].Kind == meMove) continue;
+    pictures += Dispatch(e);
+  }
+  Present(false);
+  return pictures;
+}
+
+int TWebWindow::PaintNow() {
+  form_.FillBackground();
+  form_.FormPaint();
+  return hooks_.HasJuliaPicture && hooks_.HasJuliaPicture() ? 1 : 0;
+}
+
+int TWebWindow::Repaint() {
+  const int pictures = PaintNow();
+  Present(false);
+  return pictures;
+}
+
+int TWebWindow::SetScale(int k) {
+  scale_ = std::max(1, k);
+  blocks_.reset();  // the old blocks go before the new ones come: the memory is fixed
+  blocks_ = std::make_unique<std::uint32_t[]>(static_cast<std::size_t>(BlockWidth()) *
+                                              static_cast<std::size_t>(BlockHeight()));
+  const int pictures = PaintNow();
+  Present(true);
+  return pictures;
+}
+
+// The framebuffer's changed box (or all of it) into the blocks and remembered as shown.
+void TWebWindow::Present(bool whole) {
+  const TSurface& fb = form_.Framebuffer();
+  const TPixelBox box = whole ? TPixelBox{0, 0, fb.Width, fb.Height} : ChangedBox(fb.Pixels, shown_.get(), fb.Width, fb.Height);
+  const int k = scale_, outWidth = BlockWidth();
+  for (int y = box.Top; y < box.Bottom; ++y) {
+    const std::uint32_t* in = fb.Pixels + static_cast<std::ptrdiff_t>(y) * fb.Width;
+    std::copy(in + box.Left, in + box.Right, shown_.get() + static_cast<std::ptrdiff_t>(y) * fb.Width + box.Left);
+    std::uint32_t* row = blocks_.get() + static_cast<std::ptrdiff_t>(y) * k * outWidth + box.Left * k;
+    std::uint32_t* p = row;
+    for (int x = box.Left; x < box.Right; ++x) p = std::fill_n(p, k, RgbaOf(in[x]));
+    for (int r = 1; r < k; ++r) std::copy(row, p, row + static_cast<std::ptrdiff_t>(r) * outWidth);
+  }
+  changed_ = box.Empty() ? TPixelBox{} : TPixelBox{box.Left * k, box.Top * k, box.Right * k, box.Bottom * k};
+}

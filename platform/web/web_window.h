@@ -1,0 +1,81 @@
+// The page's window: the form's client framebuffer shown on a 2D canvas as k x k blocks of
+// RGBA bytes (the canvas's ImageData views them in place), the page's pointer events turned
+// into mouse events, queued, and handled with moves coalesced. Plain C++ over platform
+// core; web_exports.cpp hands it to the page's script. Client coordinates, y down.
+#pragma once
+
+#include "platform/core/form.h"
+#include "platform/web/web_input.h"
+#include "platform/win32/pixel_scale.h"
+
+#include <cstdint>
+#include <memory>
+
+// What the backend asks of the program: to take the decimal separator that the browser's
+// language writes, and which handler runs draw a Julia picture (for the page's count).
+struct TWebHooks {
+  void (*SetDecimalSeparator)(char separator) = nullptr;
+  bool (*InSensitiveArea)(int x, int y) = nullptr;  // a press or a drag there draws one
+  bool (*HasJuliaPicture)() = nullptr;              // a paint then draws one
+};
+
+class TWebWindow final : public TWindowHost {
+ public:
+  static constexpr int QueueCapacity = 256;
+
+  TWebWindow(TForm& form, const TWebHooks& hooks);
+  ~TWebWindow() override;
+  TWebWindow(const TWebWindow&) = delete;
+  TWebWindow& operator=(const TWebWindow&) = delete;
+
+  // Start-up: the separator, the creation handler, the blocks for scale k and the first
+  // paint, all presented. The only allocations are here and in SetScale.
+  void Start(int k, char separator);
+
+  // A pointer event at backing-store pixel (X, Y), divided back to program pixels; its mouse
+  // events wait in the queue for Handle.
+  void Pointer(TPointerEvent e);
+  // The touch decision that falls due at time now (milliseconds), queued likewise.
+  void Tick(double now);
+  // When Tick must be called, negative when no decision is pending.
+  double Deadline() const { return gestures_.Deadline(); }
+  bool Pending() const { return count_ > 0; }
+
+  // Runs the form's handler of every queued mouse event in order, except a move directly
+  // followed by another (a drag never falls behind the pointer; presses and releases keep
+  // their places), then presents. Returns the number of handler runs that drew a picture.
+  int Handle();
+  // A new scale: blocks of k x k and a repaint, presented whole. Returns pictures drawn.
+  int SetScale(int k);
+  // The window system's repaint of the whole client area, presented. Returns pictures drawn.
+  int Repaint();
+
+  // The canvas's picture: RGBA bytes, BlockWidth() x BlockHeight(), and the box of it (in
+  // backing-store pixels) that the last present changed, empty when nothing changed.
+  const std::uint8_t* Blocks() const { return reinterpret_cast<const std::uint8_t*>(blocks_.get()); }
+  int Scale() const { return scale_; }
+  int BlockWidth() const { return form_.Framebuffer().Width * scale_; }
+  int BlockHeight() const { return form_.Framebuffer().Height * scale_; }
+  TPixelBox Changed() const { return changed_; }
+  TCursor Cursor() const { return form_.Cursor(); }
+
+  TPoint ClientToScreen(TPoint client) override;
+  void SetCursorPos(int, int) override {}  // a page cannot place the pointer
+  void CursorChanged(TCursor) override {}  // the page reads Cursor() after each present
+
+ private:
+  void Enqueue(const TMouseEvents& events);
+  int Dispatch(const TMouseEvent& e);
+  int PaintNow();
+  void Present(bool whole);
+
+  TForm& form_;
+  TWebHooks hooks_;
+  TPointerGestures gestures_;
+  TMouseEvent queue_[QueueCapacity];
+  int first_ = 0, count_ = 0;
+  int scale_ = 1;
+  std::unique_ptr<std::uint32_t[]> shown_;   // the framebuffer as the canvas shows it
+  std::unique_ptr<std::uint32_t[]> blocks_;  // RGBA, little-endian words 0xAABBGGRR
+  TPixelBox changed_{};
+};
