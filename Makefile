@@ -171,6 +171,15 @@ test-soak: soak-builds
 
 test: test-soak
 
+# make difftest: the software extended type against the x87, bit for bit and fault for
+# fault, over DIFFTEST_SCALE times the unit tests' cases (50: about 350 million, some ten
+# minutes on two cores), with a progress line; the unit tests run a few seconds of it.
+DIFFTEST_SCALE ?= 50
+.PHONY: difftest
+difftest: deps build/release/build.ninja
+	cmake --build --preset release -j $(JOBS) --target orbivane_tests
+	ORBIVANE_DIFFTEST_SCALE=$(DIFFTEST_SCALE) build/release/orbivane_tests --gtest_filter='SoftExtendedVsX87.*'
+
 # ---- The WebAssembly build (emscripten from Debian, no SDK): make web builds the page in
 # build/web (index.html, orbivane.js and .wasm, the manifest, the service worker, the icons)
 # and build/wasm/orbivane-replay.js and orbivane-sweep.js, which run as `node FILE.js` from

@@ -1,12 +1,15 @@
-// Sine and cosine of extended values, correctly rounded, on every build: the linker routes
-// every call of sinl, cosl and sincosl here (--wrap, CMakeLists.txt). The C libraries'
-// would make the builds differ: mingw-w64's hand the argument to the x87 FSIN/FCOS, whose
-// reduction by pi/2 uses a 66-bit pi, so near a multiple of pi/2 the small result keeps
-// only a few correct bits (and even after an exact reduction FSIN/FCOS miss the last bit
-// now and then); glibc's are close (1.4 units in the last place at worst, as we measured
-// them), but for about 1 argument in 40 not the nearest extended value.
+// Sine and cosine of extended values, correctly rounded, on every build. The one algorithm
+// below is a template over the value type: long double where it is the x87 format, where
+// the linker also routes every call of sinl, cosl and sincosl here (--wrap, CMakeLists.txt),
+// and SoftExtended, whose operations give the x87's results one by one, so that both give
+// the same bits. The C libraries' would make the builds differ: mingw-w64's hand the argument
+// to the x87 FSIN/FCOS, whose reduction by pi/2 uses a 66-bit pi, so near a multiple of pi/2
+// the small result keeps only a few correct bits (and even after an exact reduction
+// FSIN/FCOS miss the last bit now and then); glibc's are close (1.4 units in the last place
+// at worst, as we measured them), but for about 1 argument in 40 not the nearest extended
+// value.
 //
-// The method, all in integer and x87 extended arithmetic (64-bit significands):
+// The method, all in integer and extended arithmetic (64-bit significands):
 //  1. Reduction: |x| = (k + f) pi/2 with an integer k and |f| <= 1/2, computed exactly
 //     enough for every finite x: the 64-bit significand times a 384-bit window of the
 //     binary digits of 2/pi (the digits above it only add multiples of 4 to k, those
@@ -22,62 +25,142 @@
 // to a midpoint between two extended values.
 #include "extended/extended.h"
 
-#include <cmath>
-
-long double ExtendedSin(long double x);
-long double ExtendedCos(long double x);
-void ExtendedSinCos(long double x, long double& s, long double& c);
-
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
 
-static_assert(LDBL_MANT_DIG == 64, "long double is taken to be the x87 80-bit format");
+#if LDBL_MANT_DIG == 64
+#define ORBIVANE_X87_LONG_DOUBLE 1
+#else
+#define ORBIVANE_X87_LONG_DOUBLE 0
+#endif
 
 namespace {
 
+// --- What depends on the value type -------------------------------------------------------
+//
+// Value(v): an exact constant of the type, from a long double literal with at most 64
+// significant bits. Decompose, Abs, SignBit, IsFinite and TwoToMinus read or build the
+// representation: sign and 15-bit exponent, 64-bit significand with its leading bit.
+
+template <class T>
+constexpr T Value(long double v) {
+  return static_cast<T>(v);
+}
+
+#if ORBIVANE_X87_LONG_DOUBLE
+
+// The 64-bit significand m and exponent e of a finite, normal x > 0: x = m 2^e,
+// 2^63 <= m < 2^64 (the x87 format keeps the leading bit).
+void Decompose(long double x, std::uint64_t& m, int& e) {
+  unsigned char bytes[sizeof(long double)];
+  std::memcpy(bytes, &x, sizeof x);
+  std::uint16_t signAndExponent;
+  std::memcpy(&m, bytes, sizeof m);
+  std::memcpy(&signAndExponent, bytes + 8, sizeof signAndExponent);
+  e = (signAndExponent & 0x7fff) - 16383 - 63;
+}
+
+// 2^-n for 0 <= n < 256, exactly: 2^-64(n / 64) 2^-(n % 64) from two tables.
+struct PowersOfTwo {
+  long double words[4], bits[64];
+};
+constexpr PowersOfTwo MakePowersOfTwo() {
+  PowersOfTwo p{};
+  p.words[0] = p.bits[0] = 1.0L;
+  for (int i = 1; i < 64; ++i) p.bits[i] = p.bits[i - 1] / 2;
+  for (int i = 1; i < 4; ++i) p.words[i] = p.words[i - 1] * 0x1p-64L;
+  return p;
+}
+constexpr PowersOfTwo Down = MakePowersOfTwo();
+template <class T>
+T TwoToMinus(int n);
+template <>
+long double TwoToMinus<long double>(int n) {
+  return Down.words[n / 64] * Down.bits[n % 64];
+}
+
+long double Abs(long double x) { return __builtin_fabsl(x); }
+bool SignBit(long double x) { return __builtin_signbit(x); }
+bool IsFinite(long double x) { return __builtin_isfinite(x); }
+
+#endif
+
+#if ORBIVANE_EXTENDED_IS_SOFT
+
+template <>
+constexpr SoftExtended Value<SoftExtended>(long double v) {
+  return ExtendedConstant(v);
+}
+
+void Decompose(SoftExtended x, std::uint64_t& m, int& e) {
+  m = x.Significand();
+  e = static_cast<int>(x.Exponent()) - 16383 - 63;
+}
+
+template <class T>
+T TwoToMinus(int n);
+template <>
+SoftExtended TwoToMinus<SoftExtended>(int n) {
+  return SoftExtended::FromBits(static_cast<std::uint16_t>(16383 - n), std::uint64_t{1} << 63);
+}
+
+SoftExtended Abs(SoftExtended x) { return ExtendedAbs(x); }
+bool SignBit(SoftExtended x) { return ExtendedSignBit(x); }
+bool IsFinite(SoftExtended x) { return ExtendedIsFinite(x); }
+
+#endif
+
 // --- Pair arithmetic: a value hi + lo held unevaluated, |lo| about ulp(hi) at most -------
 
+template <class T>
 struct Pair {
-  long double hi, lo;
+  T hi, lo;
 };
 
 // The helpers are inlined into the loops (always_inline), where the pairs stay in the x87
 // registers.
 
 // a + b exactly when |a| >= |b| (Dekker).
-[[gnu::always_inline]] inline Pair FastTwoSum(long double a, long double b) {
-  const long double s = a + b;
+template <class T>
+[[gnu::always_inline]] inline Pair<T> FastTwoSum(T a, T b) {
+  const T s = a + b;
   return {s, b - (s - a)};
 }
 
 // a = hi + lo with 32 significant bits in each (Veltkamp: splitting constant 2^32 + 1).
-[[gnu::always_inline]] inline Pair Split(long double a) {
-  const long double t = a * 0x1.00000001p32L;
-  const long double hi = t - (t - a);
+template <class T>
+[[gnu::always_inline]] inline Pair<T> Split(T a) {
+  constexpr T factor = Value<T>(0x1.00000001p32L);
+  const T t = a * factor;
+  const T hi = t - (t - a);
   return {hi, a - hi};
 }
 
 // a * b exactly (Dekker), b split beforehand: the products of the halves have at most
 // 64 bits.
-[[gnu::always_inline]] inline Pair TwoProduct(long double a, long double b, const Pair& bSplit) {
-  const long double p = a * b;
-  const Pair x = Split(a);
+template <class T>
+[[gnu::always_inline]] inline Pair<T> TwoProduct(T a, T b, const Pair<T>& bSplit) {
+  const T p = a * b;
+  const Pair<T> x = Split(a);
   return {p, ((x.hi * bSplit.hi - p) + x.hi * bSplit.lo + x.lo * bSplit.hi) + x.lo * bSplit.lo};
 }
 
 // a * b to about 2^-126 relative.
-[[gnu::always_inline]] inline Pair Mul(const Pair& a, const Pair& b) {
-  const Pair p = TwoProduct(a.hi, b.hi, Split(b.hi));
+template <class T>
+[[gnu::always_inline]] inline Pair<T> Mul(const Pair<T>& a, const Pair<T>& b) {
+  const Pair<T> p = TwoProduct(a.hi, b.hi, Split(b.hi));
   return FastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
 // c + s z to about 2^-126 relative, where |s z| < |c| / 5 (a step of Horner's rule). The
 // result is left as it comes, |lo| up to about ulp(hi): then the next step's leading part
 // waits for this step's leading part only, and the x87 overlaps the rest.
-[[gnu::always_inline]] inline Pair MulAdd(const Pair& s, const Pair& z, const Pair& zSplit, const Pair& c) {
-  const Pair p = TwoProduct(s.hi, z.hi, zSplit);
-  const Pair t = FastTwoSum(c.hi, p.hi);
+template <class T>
+[[gnu::always_inline]] inline Pair<T> MulAdd(const Pair<T>& s, const Pair<T>& z, const Pair<T>& zSplit,
+                                             const Pair<T>& c) {
+  const Pair<T> p = TwoProduct(s.hi, z.hi, zSplit);
+  const Pair<T> t = FastTwoSum(c.hi, p.hi);
   return {t.hi, t.lo + (c.lo + (p.lo + (s.hi * z.lo + s.lo * z.hi)))};
 }
 
@@ -85,7 +168,7 @@ struct Pair {
 
 // (-1)^n / (2n + 1)! and (-1)^n / (2n)!: for the terms in pair arithmetic, the nearest
 // extended value plus the nearest to the remainder; for the rest, the nearest extended value.
-constexpr Pair SinHead[9] = {
+constexpr Pair<long double> SinHeadValues[9] = {
     {0x8000000000000000p-63L, 0.0L},                        // +1/1!
     {-0xaaaaaaaaaaaaaaabp-66L, 0xaaaaaaaaaaaaaaabp-131L},   // -1/3!
     {0x8888888888888889p-70L, -0xeeeeeeeeeeeeeeefp-135L},   // +1/5!
@@ -96,7 +179,7 @@ constexpr Pair SinHead[9] = {
     {-0xd73f9f399dc0f88fp-104L, 0xf3529e22e6a02dc3p-170L},  // -1/15!
     {0xca963b81856a5359p-112L, 0xc0a32eee35ffd4efp-178L},   // +1/17!
 };
-constexpr long double SinTail[7] = {
+constexpr long double SinTailValues[7] = {
     -0x97a4da340a0ab926p-120L,  // -1/19!
     0xb8dc77b6e7ab8c5fp-129L,   // +1/21!
     -0xbb0da098b1c0ceccp-138L,  // -1/23!
@@ -105,7 +188,7 @@ constexpr long double SinTail[7] = {
     0x92cfcc5a1ac56bd6p-166L,   // +1/29!
     -0xa1a6973c1fade217p-176L,  // -1/31!
 };
-constexpr Pair CosHead[10] = {
+constexpr Pair<long double> CosHeadValues[10] = {
     {0x8000000000000000p-63L, 0.0L},                        // +1/0!
     {-0x8000000000000000p-64L, 0.0L},                       // -1/2!
     {0xaaaaaaaaaaaaaaabp-68L, -0xaaaaaaaaaaaaaaabp-133L},   // +1/4!
@@ -117,7 +200,7 @@ constexpr Pair CosHead[10] = {
     {0xd73f9f399dc0f88fp-108L, -0xf3529e22e6a02dc3p-174L},  // +1/16!
     {-0xb413c31dcbecbbdep-116L, 0xffb7795d3d55687ap-181L},  // -1/18!
 };
-constexpr long double CosTail[6] = {
+constexpr long double CosTailValues[6] = {
     0xf2a15d201011283dp-125L,   // +1/20!
     -0x8671cb6dbfc294a3p-133L,  // -1/22!
     0xf96780cb97abbe65p-143L,   // +1/24!
@@ -126,44 +209,69 @@ constexpr long double CosTail[6] = {
     -0x9c9962823eb07306p-171L,  // -1/30!
 };
 
+template <class T>
+struct SeriesTables {
+  Pair<T> sinHead[9];
+  T sinTail[7];
+  Pair<T> cosHead[10];
+  T cosTail[6];
+};
+template <class T>
+constexpr SeriesTables<T> MakeSeries() {
+  SeriesTables<T> t{};
+  for (int i = 0; i < 9; ++i) t.sinHead[i] = {Value<T>(SinHeadValues[i].hi), Value<T>(SinHeadValues[i].lo)};
+  for (int i = 0; i < 7; ++i) t.sinTail[i] = Value<T>(SinTailValues[i]);
+  for (int i = 0; i < 10; ++i) t.cosHead[i] = {Value<T>(CosHeadValues[i].hi), Value<T>(CosHeadValues[i].lo)};
+  for (int i = 0; i < 6; ++i) t.cosTail[i] = Value<T>(CosTailValues[i]);
+  return t;
+}
+template <class T>
+constexpr SeriesTables<T> Series = MakeSeries<T>();
+
 // The series in z = r^2, |z| <= (pi/4)^2, by Horner's rule: the tail in plain arithmetic,
 // then the head in pairs. A term c_n z^n is below 2^-61 from n = 9 on for the sine's and
 // from n = 10 on for the cosine's: there an error of 2^-64 relative costs no more than
 // 2^-125 of the sum (about 1 and 0.7 at least).
-template <int n>
-long double Tail(long double z, const long double (&tail)[n]) {
-  long double t = tail[n - 1];
+template <class T, int n>
+T Tail(T z, const T (&tail)[n]) {
+  T t = tail[n - 1];
   for (int i = n - 2; i >= 0; --i) t = t * z + tail[i];
   return t;
 }
 
+template <class T>
 struct Reduced {
-  Pair r, z, zSplit;  // r, r^2 and the halves of the leading part of r^2
+  Pair<T> r, z, zSplit;  // r, r^2 and the halves of the leading part of r^2
 };
 
-Reduced Square(const Pair& r) {
-  const Pair z = Mul(r, r);
+template <class T>
+Reduced<T> Square(const Pair<T>& r) {
+  const Pair<T> z = Mul(r, r);
   return {r, z, Split(z.hi)};
 }
 
-long double SinOfReduced(const Reduced& a) {
-  Pair s = {Tail(a.z.hi, SinTail), 0.0L};
-  for (int n = 8; n >= 0; --n) s = MulAdd(s, a.z, a.zSplit, SinHead[n]);
+template <class T>
+T SinOfReduced(const Reduced<T>& a) {
+  Pair<T> s = {Tail(a.z.hi, Series<T>.sinTail), Value<T>(0.0L)};
+  for (int n = 8; n >= 0; --n) s = MulAdd(s, a.z, a.zSplit, Series<T>.sinHead[n]);
   s = Mul(a.r, s);
   return s.hi + s.lo;
 }
 
-long double CosOfReduced(const Reduced& a) {
-  Pair c = {Tail(a.z.hi, CosTail), 0.0L};
-  for (int n = 9; n >= 0; --n) c = MulAdd(c, a.z, a.zSplit, CosHead[n]);
+template <class T>
+T CosOfReduced(const Reduced<T>& a) {
+  Pair<T> c = {Tail(a.z.hi, Series<T>.cosTail), Value<T>(0.0L)};
+  for (int n = 9; n >= 0; --n) c = MulAdd(c, a.z, a.zSplit, Series<T>.cosHead[n]);
   return c.hi + c.lo;
 }
 
 // --- The reduction -----------------------------------------------------------------------
 
 // pi/2 as a pair, and pi/4 rounded up: below it the argument needs no reduction.
-constexpr Pair PiOverTwo = {0xc90fdaa22168c235p-63L, -0xece675d1fc8f8cbbp-129L};
-constexpr long double PiOverFour = 0xc90fdaa22168c235p-64L;
+template <class T>
+constexpr Pair<T> PiOverTwo = {Value<T>(0xc90fdaa22168c235p-63L), Value<T>(-0xece675d1fc8f8cbbp-129L)};
+template <class T>
+constexpr T PiOverFour = Value<T>(0xc90fdaa22168c235p-64L);
 
 // The binary digits of 2/pi: word j holds those of weights 2^-(64j + 1) .. 2^-(64j + 64),
 // the first the most significant. 260 words reach the largest finite extended value.
@@ -222,34 +330,10 @@ constexpr std::uint64_t TwoOverPi[260] = {
     0x6ded727a8d39a9b8, 0x825c326b5b2746ed, 0x34007700d255f4fc, 0x4d59018071e0e13f, 0x89b295f364a8f1ae,
 };
 
-// The 64-bit significand m and exponent e of a finite, normal x > 0: x = m 2^e,
-// 2^63 <= m < 2^64 (the x87 format keeps the leading bit).
-void Decompose(long double x, std::uint64_t& m, int& e) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &x, sizeof x);
-  std::uint16_t signAndExponent;
-  std::memcpy(&m, bytes, sizeof m);
-  std::memcpy(&signAndExponent, bytes + 8, sizeof signAndExponent);
-  e = (signAndExponent & 0x7fff) - 16383 - 63;
-}
-
-// 2^-n for 0 <= n < 256, exactly: 2^-64(n / 64) 2^-(n % 64) from two tables.
-struct PowersOfTwo {
-  long double words[4], bits[64];
-};
-constexpr PowersOfTwo MakePowersOfTwo() {
-  PowersOfTwo p{};
-  p.words[0] = p.bits[0] = 1.0L;
-  for (int i = 1; i < 64; ++i) p.bits[i] = p.bits[i - 1] / 2;
-  for (int i = 1; i < 4; ++i) p.words[i] = p.words[i - 1] * 0x1p-64L;
-  return p;
-}
-constexpr PowersOfTwo Down = MakePowersOfTwo();
-long double TwoToMinus(int n) { return Down.words[n / 64] * Down.bits[n % 64]; }
-
 // A 64-bit unsigned integer as an extended value, exactly (as a signed one, then moved up).
-long double FromUnsigned(std::uint64_t u) {
-  return static_cast<long double>(static_cast<std::int64_t>(u ^ 0x8000000000000000u)) + 0x1p63L;
+template <class T>
+T FromUnsigned(std::uint64_t u) {
+  return static_cast<T>(static_cast<long long>(u ^ 0x8000000000000000u)) + Value<T>(0x1p63L);
 }
 
 // The 64 bits of the little-endian number w[0 .. n-1] from bit pos on; bits beyond the
@@ -264,7 +348,8 @@ std::uint64_t BitsFrom(const std::uint64_t (&w)[n], int pos) {
 }
 
 // For finite x > pi/4: x = (k + f) pi/2 with |f| <= 1/2; returns k mod 4 and r = f pi/2.
-unsigned Reduce(long double x, Pair& r) {
+template <class T>
+unsigned Reduce(T x, Pair<T>& r) {
   std::uint64_t m;
   int e;
   Decompose(x, m, e);
@@ -303,14 +388,14 @@ unsigned Reduce(long double x, Pair& r) {
   int word = 3;
   while (word > 0 && f[word] == 0) --word;
   if (f[word] == 0) {  // x a multiple of pi/2 to 2^-256: never so for an extended value
-    r = {0.0L, 0.0L};
+    r = {Value<T>(0.0L), Value<T>(0.0L)};
     return k & 3;
   }
   const int top = 64 * word + 63 - __builtin_clzll(f[word]);
-  const long double scale = TwoToMinus(255 - top) * 0x1p-64L;  // 2^(top - 63 - 256)
-  const Pair fraction = {FromUnsigned(BitsFrom(f, top - 63)) * scale,
-                         FromUnsigned(BitsFrom(f, top - 127)) * (scale * 0x1p-64L)};
-  r = Mul(fraction, PiOverTwo);
+  const T scale = TwoToMinus<T>(255 - top) * Value<T>(0x1p-64L);  // 2^(top - 63 - 256)
+  const Pair<T> fraction = {FromUnsigned<T>(BitsFrom(f, top - 63)) * scale,
+                            FromUnsigned<T>(BitsFrom(f, top - 127)) * (scale * Value<T>(0x1p-64L))};
+  r = Mul(fraction, PiOverTwo<T>);
   if (negative) r = {-r.hi, -r.lo};
   return k & 3;
 }
@@ -320,35 +405,38 @@ unsigned Reduce(long double x, Pair& r) {
 constexpr int WantSin = 1, WantCos = 2;
 
 // The sine and/or the cosine of x, as asked; the x87 at 64-bit precision, rounding to nearest.
-void Evaluate(long double x, int want, long double& s, long double& c) {
-  if (!__builtin_isfinite(x)) {
+template <class T>
+void Evaluate(T x, int want, T& s, T& c) {
+  if (!IsFinite(x)) {
     s = c = x - x;  // NaN; an invalid operation for an infinity, as in the C library
     return;
   }
-  const long double ax = __builtin_fabsl(x);
-  if (ax < 0x1p-32L) {  // sin x = x (1 - x^2/6 ...) and cos x = 1 - x^2/2 ... round to x and 1
+  const T ax = Abs(x);
+  if (ax < Value<T>(0x1p-32L)) {  // sin x = x (1 - x^2/6 ...) and cos x = 1 - x^2/2 ... round to x and 1
     s = x;
-    c = 1.0L;
+    c = Value<T>(1.0L);
     return;
   }
-  Pair r = {ax, 0.0L};
-  const unsigned q = ax > PiOverFour ? Reduce(ax, r) : 0;
+  Pair<T> r = {ax, Value<T>(0.0L)};
+  const unsigned q = ax > PiOverFour<T> ? Reduce(ax, r) : 0;
   // sin(ax) is sin r, cos r, -sin r, -cos r and cos(ax) is cos r, -sin r, -cos r, sin r
   // in the quadrants q = 0, 1, 2, 3.
   const bool odd = (q & 1) != 0;
-  const Reduced a = Square(r);
-  long double sr = 0.0L, cr = 0.0L;
+  const Reduced<T> a = Square(r);
+  T sr = Value<T>(0.0L), cr = Value<T>(0.0L);
   if ((want & WantSin && !odd) || (want & WantCos && odd)) sr = SinOfReduced(a);
   if ((want & WantSin && odd) || (want & WantCos && !odd)) cr = CosOfReduced(a);
-  long double sinAx = odd ? cr : sr;
-  long double cosAx = odd ? -sr : cr;
+  T sinAx = odd ? cr : sr;
+  T cosAx = odd ? -sr : cr;
   if (q & 2) {
     sinAx = -sinAx;
     cosAx = -cosAx;
   }
-  s = __builtin_signbit(x) ? -sinAx : sinAx;
+  s = SignBit(x) ? -sinAx : sinAx;
   c = cosAx;
 }
+
+#if ORBIVANE_X87_LONG_DOUBLE
 
 // Everything above assumes the x87 rounds to 64 bits, to nearest, as both C runtimes leave
 // it; a caller that has set it otherwise gets it so for the duration of the call. (The
@@ -368,41 +456,45 @@ void EvaluateInExtended(long double x, int want, long double& s, long double& c)
   Evaluate(x, want, s, c);
 }
 
-}  // namespace
+#endif
 
-long double ExtendedSin(long double x) {
-  long double s, c;
+#if ORBIVANE_EXTENDED_IS_SOFT
+// The soft type computes in integers: no control word to guard.
+void EvaluateInExtended(SoftExtended x, int want, SoftExtended& s, SoftExtended& c) { Evaluate(x, want, s, c); }
+#endif
+
+template <class T>
+T SinOf(T x) {
+  T s, c;
   EvaluateInExtended(x, WantSin, s, c);
   return s;
 }
 
-long double ExtendedCos(long double x) {
-  long double s, c;
+template <class T>
+T CosOf(T x) {
+  T s, c;
   EvaluateInExtended(x, WantCos, s, c);
   return c;
 }
 
-void ExtendedSinCos(long double x, long double& s, long double& c) {
-  EvaluateInExtended(x, WantSin | WantCos, s, c);
-}
+}  // namespace
 
-// The C library's sinl, cosl and sincosl, replaced at link time.
+Extended ExtendedSin(Extended x) { return SinOf(x); }
+Extended ExtendedCos(Extended x) { return CosOf(x); }
+void ExtendedSinCos(Extended x, Extended& s, Extended& c) { EvaluateInExtended(x, WantSin | WantCos, s, c); }
+
+#if ORBIVANE_X87_LONG_DOUBLE
+
+// The C library's sinl, cosl and sincosl, replaced at link time; on the soft build the
+// same long double functions as on the x87 build.
 extern "C" {
 
-long double __wrap_sinl(long double x) { return ExtendedSin(x); }
-long double __wrap_cosl(long double x) { return ExtendedCos(x); }
-void __wrap_sincosl(long double x, long double* s, long double* c) { ExtendedSinCos(x, *s, *c); }
+long double __wrap_sinl(long double x) { return SinOf(x); }
+long double __wrap_cosl(long double x) { return CosOf(x); }
+void __wrap_sincosl(long double x, long double* s, long double* c) {
+  EvaluateInExtended(x, WantSin | WantCos, *s, *c);
+}
 
 }  // extern "C"
 
-#if ORBIVANE_EXTENDED_IS_SOFT
-// PLACEHOLDER for the soft type's interface: through long double.
-Extended ExtendedSin(Extended x) { return ExtendedConstant(ExtendedSin(x.Value())); }
-Extended ExtendedCos(Extended x) { return ExtendedConstant(ExtendedCos(x.Value())); }
-void ExtendedSinCos(Extended x, Extended& s, Extended& c) {
-  long double a, b;
-  ExtendedSinCos(x.Value(), a, b);
-  s = ExtendedConstant(a);
-  c = ExtendedConstant(b);
-}
 #endif

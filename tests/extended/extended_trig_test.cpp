@@ -1,70 +1,113 @@
-// Sine and cosine of extended values, as the rays use them, on every build: sinl, cosl and
-// sincosl are our own, correctly rounded (extended/extended_trig.cpp, put in place of
-// the C library's by the linker). Each test runs through the C library's names, as the
-// program calls them, and through our own: a build that lost the replacement fails here
-// (the Linux C library misses the nearest value for one of the rays' cosines).
+// Sine and cosine of extended values, as the rays use them, on every build: our own,
+// correctly rounded (extended/extended_trig.cpp), the same algorithm on the x87's long
+// double and on the soft type. Where long double is the x87 format, sinl, cosl and sincosl
+// are ours too (put in place of the C library's by the linker), and each test also runs
+// through those names, as the program calls them on the x87 builds: a build that lost the
+// replacement fails here (the Linux C library misses the nearest value for one of the rays'
+// cosines). On the soft build the soft functions meet the same pinned values, and on
+// x86-64 they are compared with the long double ones bit for bit.
 #include "extended/extended.h"
 
 #include <gtest/gtest.h>
 
-#if !ORBIVANE_EXTENDED_IS_SOFT  // PLACEHOLDER: the soft type's trig tests come with its port
-
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 
 namespace {
 
+// An exact extended constant from a hex literal of at most 64 significant bits.
+constexpr Extended E(long double v) { return ExtendedConstant(v); }
+
+// Any extended value exactly as a sum of two doubles (the 64-bit significand less its
+// leading 53 bits fits in the second).
+std::string Hex(Extended v) {
+  const double hi = static_cast<double>(v);
+  const double lo = hi - hi == 0 ? static_cast<double>(v - static_cast<Extended>(hi)) : 0.0;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%a%+a", hi, lo);
+  return buf;
+}
+
+bool IsNan(Extended v) { return !(v == v); }
+bool SignBit(Extended v) { return std::signbit(static_cast<double>(v)); }
+bool AtMost(Extended v, Extended bound) { return v <= bound && -v <= bound; }  // |v| <= bound
+
+#if LDBL_MANT_DIG == 64
 // The library's result, not the compiler's: a constant argument would be folded at
 // compile time.
-long double LibrarySin(long double x) {
+long double LibrarySinL(long double x) {
   volatile long double v = x;
   return sinl(v);
 }
-long double LibraryCos(long double x) {
+long double LibraryCosL(long double x) {
   volatile long double v = x;
   return cosl(v);
 }
 // Both of one argument, which the compiler turns into one call of sincosl, as in the rays.
-void LibrarySinCos(long double x, long double& s, long double& c) {
+void LibrarySinCosL(long double x, long double& s, long double& c) {
   volatile long double v = x;
   const long double y = v;
   s = sinl(y);
   c = cosl(y);
 }
-
-struct Implementation {
-  const char* name;
-  long double (*sin)(long double);
-  long double (*cos)(long double);
-  void (*sinCos)(long double, long double&, long double&);
-};
-const Implementation Implementations[] = {
-    {"sinl, cosl, sincosl", LibrarySin, LibraryCos, LibrarySinCos},
-    {"ExtendedSin, ExtendedCos, ExtendedSinCos", ExtendedSin, ExtendedCos, ExtendedSinCos},
-};
-
-std::string Hex(long double v) {
+std::string HexLong(long double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%La", v);
   return buf;
 }
+#endif
+
+#if !ORBIVANE_EXTENDED_IS_SOFT
+Extended LibrarySin(Extended x) { return LibrarySinL(x); }
+Extended LibraryCos(Extended x) { return LibraryCosL(x); }
+void LibrarySinCos(Extended x, Extended& s, Extended& c) { LibrarySinCosL(x, s, c); }
+#elif LDBL_MANT_DIG == 64
+// The soft build on x86-64: the library names take the x87's long double, converted exactly.
+long double ToLongDouble(Extended x) { return x.ToLongDouble(); }
+Extended FromLongDouble(long double v) { return SoftExtended::FromLongDouble(v); }
+Extended LibrarySin(Extended x) { return FromLongDouble(LibrarySinL(ToLongDouble(x))); }
+Extended LibraryCos(Extended x) { return FromLongDouble(LibraryCosL(ToLongDouble(x))); }
+void LibrarySinCos(Extended x, Extended& s, Extended& c) {
+  long double ls, lc;
+  LibrarySinCosL(ToLongDouble(x), ls, lc);
+  s = FromLongDouble(ls);
+  c = FromLongDouble(lc);
+}
+#endif
+
+struct Implementation {
+  const char* name;
+  Extended (*sin)(Extended);
+  Extended (*cos)(Extended);
+  void (*sinCos)(Extended, Extended&, Extended&);
+};
+const Implementation Implementations[] = {
+#if LDBL_MANT_DIG == 64
+    {"sinl, cosl, sincosl", LibrarySin, LibraryCos, LibrarySinCos},
+#endif
+    {"ExtendedSin, ExtendedCos, ExtendedSinCos", ExtendedSin, ExtendedCos, ExtendedSinCos},
+};
 
 struct Case {
   long double x, sin, cos;
 };
 
 // sin, cos and sincos of each x, and of -x, give the pinned bits.
-void ExpectPinned(const Implementation& f, const Case& c) {
-  EXPECT_EQ(f.sin(c.x), c.sin) << Hex(c.x) << ": " << Hex(f.sin(c.x));
-  EXPECT_EQ(f.cos(c.x), c.cos) << Hex(c.x) << ": " << Hex(f.cos(c.x));
-  EXPECT_EQ(f.sin(-c.x), -c.sin) << Hex(c.x);
-  EXPECT_EQ(f.cos(-c.x), c.cos) << Hex(c.x);
-  long double s, co;
-  f.sinCos(c.x, s, co);
-  EXPECT_EQ(s, c.sin) << Hex(c.x);
-  EXPECT_EQ(co, c.cos) << Hex(c.x);
+void ExpectPinned(const Implementation& f, const Case& pinned) {
+  const Extended x = E(pinned.x), sin = E(pinned.sin), cos = E(pinned.cos);
+  EXPECT_EQ(f.sin(x), sin) << Hex(x) << ": " << Hex(f.sin(x));
+  EXPECT_EQ(f.cos(x), cos) << Hex(x) << ": " << Hex(f.cos(x));
+  EXPECT_EQ(f.sin(-x), -sin) << Hex(x);
+  EXPECT_EQ(f.cos(-x), cos) << Hex(x);
+  Extended s, co;
+  f.sinCos(x, s, co);
+  EXPECT_EQ(s, sin) << Hex(x);
+  EXPECT_EQ(co, cos) << Hex(x);
 }
 
 // Next to the multiples of pi/2 that double angles reach, the small result is the distance
@@ -88,18 +131,19 @@ TEST(ExtendedTrig, NearMultiplesOfHalfPiTheSmallPartIsTheDistanceToTheMultiple) 
 }
 
 TEST(ExtendedTrig, PythagorasHoldsToTheLastBitsOverTheAnglesOfTheRays) {
+  const Extended twoPi = E(0xc.90fdaa22168c235p-1L);
   for (const Implementation& f : Implementations) {
     SCOPED_TRACE(f.name);
     // Angles k/1024 of a turn and a little beyond, where the reduction changes quadrant.
     for (int k = -1100; k <= 1100; ++k) {
-      const long double a = static_cast<double>(k * 6.283185307179586477L / 1024);
-      const long double s = f.sin(a), c = f.cos(a);
-      long double s2, c2;
+      const Extended a = static_cast<double>(Extended(k) * twoPi / Extended(1024));
+      const Extended s = f.sin(a), c = f.cos(a);
+      Extended s2, c2;
       f.sinCos(a, s2, c2);
       EXPECT_EQ(s2, s) << Hex(a);
       EXPECT_EQ(c2, c) << Hex(a);
-      EXPECT_LE(std::fabs(s * s + c * c - 1), 0x1p-62L) << Hex(a);
-      EXPECT_LE(std::fabs(s), 1.0L);
+      EXPECT_TRUE(AtMost(s * s + c * c - Extended(1), E(0x1p-62L))) << Hex(a);
+      EXPECT_TRUE(AtMost(s, Extended(1)));
       EXPECT_EQ(f.sin(-a), -s) << Hex(a);
       EXPECT_EQ(f.cos(-a), c) << Hex(a);
     }
@@ -107,20 +151,21 @@ TEST(ExtendedTrig, PythagorasHoldsToTheLastBitsOverTheAnglesOfTheRays) {
 }
 
 TEST(ExtendedTrig, SmallArgumentsAndTheEdgesOfTheDomain) {
+  const Extended infinity = static_cast<double>(INFINITY), nan = static_cast<double>(NAN);
   for (const Implementation& f : Implementations) {
     SCOPED_TRACE(f.name);
-    EXPECT_EQ(f.sin(0x1p-40L), 0x1p-40L);
-    EXPECT_EQ(f.cos(0x1p-40L), 1.0L);
-    EXPECT_EQ(f.sin(0x1p-16445L), 0x1p-16445L);  // the smallest subnormal
-    EXPECT_EQ(f.sin(0.0L), 0.0L);
-    EXPECT_TRUE(std::signbit(f.sin(-0.0L)));
-    EXPECT_EQ(f.cos(-0.0L), 1.0L);
-    EXPECT_TRUE(std::isnan(f.sin(INFINITY)));
-    EXPECT_TRUE(std::isnan(f.cos(-INFINITY)));
-    EXPECT_TRUE(std::isnan(f.sin(NAN)));
-    long double s, c;
-    f.sinCos(INFINITY, s, c);
-    EXPECT_TRUE(std::isnan(s) && std::isnan(c));
+    EXPECT_EQ(f.sin(E(0x1p-40L)), E(0x1p-40L));
+    EXPECT_EQ(f.cos(E(0x1p-40L)), Extended(1));
+    EXPECT_EQ(f.sin(E(0x1p-16445L)), E(0x1p-16445L));  // the smallest subnormal
+    EXPECT_EQ(f.sin(Extended(0)), Extended(0));
+    EXPECT_TRUE(SignBit(f.sin(-Extended(0.0))));
+    EXPECT_EQ(f.cos(-Extended(0.0)), Extended(1));
+    EXPECT_TRUE(IsNan(f.sin(infinity)));
+    EXPECT_TRUE(IsNan(f.cos(-infinity)));
+    EXPECT_TRUE(IsNan(f.sin(nan)));
+    Extended s, c;
+    f.sinCos(infinity, s, c);
+    EXPECT_TRUE(IsNan(s) && IsNan(c));
   }
 }
 
@@ -176,22 +221,63 @@ TEST(ExtendedTrig, TheAnglesOfTheRaysGiveTheSameBitsOnEveryBuild) {
       {0x1.62d0aefffeb8ep+2, 0xb.d2fb03aea4426a1p-4L, -0xa.c775154eb6d1321p-4L},
       {0x1.7a78322220c53p+2, 0xe.eb68001b84c8584p-4L, -0xb.8f4aaec73e6ede6p-5L},
   };
+  const Extended twoPi = E(0xc.90fdaa22168c235p-1L);
   for (const Implementation& f : Implementations) {
     SCOPED_TRACE(f.name);
     for (int k = 0; k < 17; ++k) {
-      const double angle = static_cast<double>((k * 6.283185307179586477L) / 17);
+      const double angle = static_cast<double>((Extended(k) * twoPi) / Extended(17));
       ASSERT_EQ(angle, cases[k].angle) << k;
-      long double s, c;
+      Extended s, c;
       f.sinCos(angle, s, c);
-      EXPECT_EQ(c, cases[k].cos) << k;
-      EXPECT_EQ(s, cases[k].sin) << k;
-      EXPECT_EQ(f.cos(angle), cases[k].cos) << k;
-      EXPECT_EQ(f.sin(angle), cases[k].sin) << k;
+      EXPECT_EQ(c, E(cases[k].cos)) << k;
+      EXPECT_EQ(s, E(cases[k].sin)) << k;
+      EXPECT_EQ(f.cos(angle), E(cases[k].cos)) << k;
+      EXPECT_EQ(f.sin(angle), E(cases[k].sin)) << k;
     }
   }
 }
 
+#if ORBIVANE_EXTENDED_IS_SOFT && LDBL_MANT_DIG == 64
+// The soft functions are the long double ones on another type: the same bits for
+// arguments over every quadrant and every exponent, from the rays' doubles to the
+// largest extended values (random significands, a fixed seed).
+TEST(ExtendedTrig, TheSoftTypeGivesTheBitsOfTheLongDoubleFunctions) {
+  std::mt19937_64 random(17);
+  int compared = 0;
+  for (int i = 0; i < 30000; ++i) {
+    long double x;
+    if (i % 3 == 0) {
+      x = std::uniform_real_distribution<double>(-8 * M_PI, 8 * M_PI)(random);
+    } else {
+      const std::uint64_t m = random() | 0x8000000000000000u;
+      const int e = static_cast<int>(random() % (i % 3 == 1 ? 80 : 32000)) - (i % 3 == 1 ? 40 : 16000);
+      x = std::ldexp(static_cast<long double>(m), e - 63);
+      if (random() & 1) x = -x;
+    }
+    long double ls, lc;
+    LibrarySinCosL(x, ls, lc);
+    Extended s, c;
+    ExtendedSinCos(FromLongDouble(x), s, c);
+    ASSERT_EQ(ToLongDouble(s), ls) << HexLong(x);
+    ASSERT_EQ(ToLongDouble(c), lc) << HexLong(x);
+    ASSERT_EQ(ToLongDouble(ExtendedSin(FromLongDouble(x))), ls) << HexLong(x);
+    ++compared;
+  }
+  EXPECT_EQ(compared, 30000);
+}
+#endif
+
 #if defined(__x86_64__)
+#if ORBIVANE_EXTENDED_IS_SOFT
+long double LongSin(long double x) { return LibrarySinL(x); }
+long double LongCos(long double x) { return LibraryCosL(x); }
+void LongSinCos(long double x, long double& s, long double& c) { LibrarySinCosL(x, s, c); }
+#else
+long double LongSin(long double x) { return ExtendedSin(x); }
+long double LongCos(long double x) { return ExtendedCos(x); }
+void LongSinCos(long double x, long double& s, long double& c) { ExtendedSinCos(x, s, c); }
+#endif
+
 std::uint16_t X87ControlWord() {
   std::uint16_t cw;
   __asm__ volatile("fnstcw %0" : "=m"(cw) : : "memory");
@@ -209,24 +295,22 @@ TEST(ExtendedTrig, TheX87ComputesToSixtyFourBitsAndTheResultsDoNotDependOnIt) {
   const std::uint16_t controlWords[] = {0x27f, 0xf7f};  // 53 bits, to nearest; 64 bits, toward 0
   for (const std::uint16_t cw : controlWords) {
     for (const long double a : x) {
-      const long double s = ExtendedSin(a), c = ExtendedCos(a);
+      const long double s = LongSin(a), c = LongCos(a);
       long double s2, c2;
       SetX87ControlWord(cw);
-      const long double s1 = ExtendedSin(a);
+      const long double s1 = LongSin(a);
       const std::uint16_t after = X87ControlWord();
-      const long double c1 = ExtendedCos(a);
-      ExtendedSinCos(a, s2, c2);
+      const long double c1 = LongCos(a);
+      LongSinCos(a, s2, c2);
       SetX87ControlWord(initial);
       EXPECT_EQ(after, cw);
-      EXPECT_EQ(s1, s) << Hex(a);
-      EXPECT_EQ(c1, c) << Hex(a);
-      EXPECT_EQ(s2, s) << Hex(a);
-      EXPECT_EQ(c2, c) << Hex(a);
+      EXPECT_EQ(s1, s) << HexLong(a);
+      EXPECT_EQ(c1, c) << HexLong(a);
+      EXPECT_EQ(s2, s) << HexLong(a);
+      EXPECT_EQ(c2, c) << HexLong(a);
     }
   }
 }
 #endif
 
 }  // namespace
-
-#endif

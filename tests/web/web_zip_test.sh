@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The page for static hosts, and the page's files as they are served:
+#   web_zip_test.sh WASM-BUILD-DIR WEB-DIR
+# WEB-DIR/orbivane-<version>-web.zip holds exactly the page's ten files, the very files of
+# WEB-DIR, with fixed modes and times; building it again (another umask and time zone)
+# gives the same bytes. The page loads nothing from elsewhere and runs no inline script, the
+# manifest makes it installable, and the service worker's cache name carries the version
+# and a hash that changes with the files. Exit status 77 (skipped) when unzip is missing.
+set -uo pipefail
+usage="usage: web_zip_test.sh WASM-BUILD-DIR WEB-DIR"
+BUILD=$(realpath "${1:?$usage}") WEB=$(realpath "${2:?$usage}")
+command -v unzip > /dev/null || { echo "skipped: unzip is not installed"; exit 77; }
+VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+ZIP=$WEB/orbivane-$VERSION-web.zip
+[ -n "$VERSION" ] && [ -f "$ZIP" ] || { echo "FAIL: no $ZIP"; exit 1; }
+TMP=$(mktemp -d /tmp/orbivane-web-zip-test.XXXXXX)
+trap 'rm -rf "$TMP"' EXIT
+FAILED=0
+fail() { echo "FAIL: $*"; FAILED=1; }
+
+FILES="index.html page.js style.css orbivane.js orbivane.wasm manifest.webmanifest sw.js icon-192.png icon-512.png icon-maskable-512.png"
+names=$(unzip -Z1 "$ZIP" | tr '\n' ' ')
+[ "$names" = "$FILES " ] || fail "the zip holds '$names'"
+unzip -tq "$ZIP" > /dev/null || fail "the zip does not test good"
+for f in $FILES; do unzip -p "$ZIP" "$f" | cmp -s - "$WEB/$f" || fail "$f in the zip is not the build's"; done
+# Modes rw-r--r-- and the time of SOURCE_DATE_EPOCH (2026-01-01 00:00 unless set), no extra fields.
+unzip -Z -l "$ZIP" | awk 'NR > 2 && $1 ~ /^-/ && $1 != "-rw-r--r--" { bad = 1 } END { exit bad }' ||
+  fail "a file in the zip is not mode 644"
+[ -n "${SOURCE_DATE_EPOCH:-}" ] || { unzip -Z -T "$ZIP" | awk 'NR > 2 && /^-/ && $(NF - 1) != "20260101.000000" { bad = 1 } END { exit bad }' ||
+  fail "a file in the zip is not dated 2026-01-01 00:00"; }
+[ "$FAILED" = 0 ] && echo "ok: the zip holds exactly the page's files"
+
+cp "$ZIP" "$TMP/first.zip"
+rm -f "$ZIP"
+(umask 077 && TZ=America/New_York cmake --build "$BUILD" --target orbivane-web-zip > "$TMP/rebuild.log" 2>&1) ||
+  { fail "the zip cannot be built again: $(tail -n 3 "$TMP/rebuild.log")"; cp "$TMP/first.zip" "$ZIP"; }
+cmp "$TMP/first.zip" "$ZIP" && echo "ok: two builds of the zip are byte-identical" || fail "two builds of the zip differ"
+
+# The page: its policy, no inline script or style, nothing from another origin.
+html=$WEB/index.html
+grep -q "Content-Security-Policy\" content=\"default-src 'self'; script-src 'self' 'wasm-unsafe-eval';" "$html" ||
+  fail "index.html has not the content security policy"
+grep -Eq '<script>|<script [^>]*>[^<]|<style|\sstyle=|\son[a-z]+=' "$html" && fail "index.html has inline script or style"
+grep -Eq '(src|href)="(https?:)?//' "$html" "$WEB/page.js" "$WEB/sw.js" "$WEB/manifest.webmanifest" &&
+  fail "the page refers to another origin"
+grep -Eq '\beval\(|new Function' "$WEB/orbivane.js" "$WEB/page.js" && fail "the glue uses eval"
+grep -q '<canvas id="orbivane" width="708" height="487">' "$html" || fail "index.html has not the canvas"
+grep -q '<title>Orbivane</title>' "$html" || fail "the title is not Orbivane"
+grep -q 'rel="icon"' "$html" || fail "index.html names no icon (the browser would ask for /favicon.ico)"
+python3 - "$WEB/manifest.webmanifest" <<'PY' || fail "the manifest is incomplete"
+import json, sys
+m = json.load(open(sys.argv[1]))
+assert m["name"] == "Orbivane" and m["display"] == "standalone" and m["id"] and m["start_url"]
+assert m["background_color"] == m["theme_color"] == "#000000"
+icons = {(i["src"], i["sizes"], i.get("purpose", "any")) for i in m["icons"]}
+assert icons == {("icon-192.png", "192x192", "any"), ("icon-512.png", "512x512", "any"),
+                 ("icon-maskable-512.png", "512x512", "maskable")}, icons
+PY
+for icon in icon-192.png:192 icon-512.png:512 icon-maskable-512.png:512; do
+  size=$(python3 -c "import struct,sys; d=open(sys.argv[1],'rb').read(24); print(struct.unpack('>II', d[16:24])[0])" "$WEB/${icon%%:*}")
+  [ "$size" = "${icon#*:}" ] || fail "${icon%%:*} is $size pixels wide"
+done
+cache=$(sed -n "s/^const CACHE = '\(.*\)';$/\1/p" "$WEB/sw.js")
+[[ $cache =~ ^orbivane-$VERSION-[0-9a-f]{16}$ ]] || fail "the service worker's cache name is '$cache'"
+for f in $FILES; do
+  [ "$f" = sw.js ] || grep -q "'$f'" "$WEB/sw.js" || fail "the service worker does not cache $f"
+done
+# Another file content gives another cache name.
+mkdir -p "$TMP/page"
+cp "$WEB"/* "$TMP/page/"
+echo "/* changed */" >> "$TMP/page/style.css"
+src=$(dirname "$(dirname "$(dirname "$(realpath "$0")")")")/packaging/web
+cp "$src/sw.js.in" "$TMP/sw.js.in"
+for f in index.html page.js manifest.webmanifest; do cp "$src/$f" "$TMP/$f"; done
+cp "$TMP/page/style.css" "$TMP/style.css"
+cmake -DSOURCE="$TMP" -DOUT="$TMP/page" -DVERSION="$VERSION" "-DFILES=index.html;page.js;style.css;manifest.webmanifest" \
+  -P "$(dirname "$src")/../cmake/web-page.cmake" || fail "cmake/web-page.cmake fails"
+other=$(sed -n "s/^const CACHE = '\(.*\)';$/\1/p" "$TMP/page/sw.js")
+[ -n "$other" ] && [ "$other" != "$cache" ] || fail "a changed file keeps the cache name $cache"
+[ "$FAILED" = 0 ] && echo "ok: the page, its manifest and its service worker"
+exit "$FAILED"
