@@ -1,7 +1,9 @@
 // What the C++20 library of emscripten 3.1.6 (Debian's, an older libc++) lacks and the
 // program uses: std::bit_cast, here on the compiler's builtin, and std::to_chars of a double
 // with a format and a precision, here as printf's conversion (the C library of this build
-// knows no locale but the C one, so the point is always '.'). Put before every source of
+// knows no locale but the C one, so the point is always '.'). And the names of the fault
+// flags: WebAssembly's arithmetic raises none, so its <fenv.h> names none, while the
+// software Extended keeps its own flags by these bits (x86's values). Put before every source of
 // the WebAssembly build by its toolchain file (cmake/emscripten.cmake); a no-op elsewhere.
 #pragma once
 
@@ -35,4 +37,17 @@ inline to_chars_result to_chars(char* first, char* last, double value, chars_for
   return {first + n, errc()};
 }
 }  // namespace std
+#endif
+
+#if defined(__EMSCRIPTEN__)
+#include <fenv.h>
+#ifndef FE_INVALID
+#define FE_INVALID 1
+#endif
+#ifndef FE_DIVBYZERO
+#define FE_DIVBYZERO 4
+#endif
+#ifndef FE_OVERFLOW
+#define FE_OVERFLOW 8
+#endif
 #endif
