@@ -1,5 +1,5 @@
 """The page in headless Chromium against the native driver, pixel for pixel: start-up, a move, a
-right press, a middle drag (on past the canvas's edge) and a left press, at device scale 1 and 2 (each program pixel a 2 x 2
+right press, a middle drag and a left press, at device scale 1 and 2 (each program pixel a 2 x 2
 block); one, two and three fingers; a reload from the service worker with the server gone; and
 never a console message, an exception or a failed request.
 usage: python3 page_test.py WEB_DIR DRIVER   (status 77: no Chromium on this machine)"""
@@ -9,17 +9,17 @@ import sys
 import cdp
 
 # The mouse sequence: what each shot shows is named after the step before it; a move names the
-# buttons held for reading only (the player keeps track of them). Past the canvas's edge the
-# page still has the pointer (captured during the press).
+# buttons held for reading only (the player keeps track of them). Every point is on the canvas:
+# Chromium 156 engages no pointer capture for Input.dispatchMouseEvent's presses (the target
+# reports hasPointerCapture, but gotpointercapture never fires and later moves past the canvas
+# go to the body), so a drag past the edge cannot be tested this way.
 MOUSE = [
     ("shot", "start-up"),
     ("move", 200, 240), ("shot", "a move to (200, 240)"),
     ("move", 250, 200), ("down", 250, 200, "right"), ("shot", "a right press at (250, 200)"),
     ("up", 250, 200, "right"),
     ("move", 150, 180), ("down", 150, 180, "middle"), ("move", 160, 186, "middle"),
-    ("move", 175, 195, "middle"), ("shot", "a middle drag to (175, 195)"),
-    ("move", 720, 200, "middle"), ("shot", "the drag on past the canvas's right edge"),
-    ("up", 720, 200, "middle"),
+    ("move", 175, 195, "middle"), ("shot", "a middle drag to (175, 195)"), ("up", 175, 195, "middle"),
     ("move", 300, 150), ("down", 300, 150, "left"), ("shot", "a left press at (300, 150)"),
     ("up", 300, 150, "left"),
 ]
