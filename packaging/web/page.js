@@ -52,24 +52,29 @@ function currentScale() {
   return program._orbivane_page_scale(dpr, window.innerWidth * dpr);
 }
 
-// A new scale gives new blocks and a repaint; so does a change of devicePixelRatio alone.
-function rescale(repaint) {
-  const k = currentScale(), started = performance.now();
+// A new scale gives new blocks and a repaint; so does a change of devicePixelRatio alone
+// (the browser's zoom, another screen), which a resize or the query's change reports,
+// whichever comes first. The query is kept: one that nothing refers to may be collected
+// with its listener.
+let shownRatio = 0, ratioQuery = null;
+function rescale() {
+  const k = currentScale(), ratio = window.devicePixelRatio || 1, started = performance.now();
   if (k !== scale) {
     const pictures = program._orbivane_set_scale(k);
     adopt(k);
     present(pictures, started);
-  } else if (repaint) {
+  } else if (ratio !== shownRatio) {
     present(program._orbivane_repaint(), started);
   }
+  if (ratio !== shownRatio) watchRatio(ratio);
 }
 
-// A change of devicePixelRatio (the browser's zoom, another screen) is a repaint.
-function watchRatio() {
-  matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
-    if (program) rescale(true);
-    watchRatio();
-  }, {once: true});
+// The query that stops matching when devicePixelRatio leaves ratio.
+function watchRatio(ratio) {
+  shownRatio = ratio;
+  if (ratioQuery) ratioQuery.removeEventListener('change', rescale);
+  ratioQuery = matchMedia(`(resolution: ${ratio}dppx)`);
+  ratioQuery.addEventListener('change', rescale);
 }
 
 function handle() {
@@ -130,8 +135,8 @@ page.ready = createOrbivane().then((p) => {
   program._orbivane_start(k, decimalSeparator().charCodeAt(0));
   adopt(k);
   present(0, 0);
-  watchRatio();
-  window.addEventListener('resize', () => rescale(false));
+  watchRatio(window.devicePixelRatio || 1);
+  window.addEventListener('resize', rescale);
   settle();
 });
 
