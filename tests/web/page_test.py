@@ -101,7 +101,12 @@ def fingers(browser, url, driver):
 def offline(browser, url, server, start):
     """With the server ended, a reload starts again from the service worker's copy."""
     browser.load(url)
-    controlled = browser.eval("""navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)""")
+    controlled = browser.eval("""Promise.race([
+        navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller),
+        new Promise((resolve) => setTimeout(() => resolve(null), 10000))])""")
+    if controlled is None:
+        check("the page registers a service worker", "none is ready after 10 s")
+        return
     if not controlled:  # the first load installs the worker; the page it controls comes next
         browser.load(url, reload=True)
         controlled = browser.eval("!!navigator.serviceWorker.controller")
