@@ -1,6 +1,7 @@
 // SoftExtended against the x87's long double, operation by operation, in one program: each
-// benchmark runs the operation over 1024 operand pairs of ordinary sizes (products and
-// sums of doubles as the pictures form them, quotients, square roots, stores to double).
+// benchmark runs the operation over 65536 operand pairs of ordinary sizes (products and
+// sums of doubles as the pictures form them, quotients, square roots, stores to double),
+// too many for the branch predictor to learn their pattern. Times are per 65536 items.
 #include "extended/soft_extended.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr int N = 1024;
+constexpr std::size_t N = 1 << 16;
 
 struct Operands {
   std::vector<double> a, b, c, d;
@@ -21,7 +22,7 @@ struct Operands {
       s = s * 6364136223846793005u + 1442695040888963407u;
       return static_cast<double>(s >> 11) * 0x1p-53 * 4 - 2;  // in [-2, 2)
     };
-    for (int i = 0; i < N; ++i) {
+    for (std::size_t i = 0; i < N; ++i) {
       a.push_back(next());
       b.push_back(next());
       c.push_back(next());
@@ -39,22 +40,22 @@ template <typename T>
 void ProductSum(benchmark::State& state) {
   const Operands& o = Data();
   for (auto _ : state)
-    for (int i = 0; i < N; ++i)
+    for (std::size_t i = 0; i < N; ++i)
       benchmark::DoNotOptimize(static_cast<double>(static_cast<T>(o.a[i]) * o.b[i] + static_cast<T>(o.c[i]) * o.d[i]));
-  state.SetItemsProcessed(state.iterations() * N);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(N));
 }
 
 template <typename T, typename F>
 void Binary(benchmark::State& state, F f) {
   const Operands& o = Data();
   std::vector<T> x, y;
-  for (int i = 0; i < N; ++i) {
+  for (std::size_t i = 0; i < N; ++i) {
     x.push_back(static_cast<T>(o.a[i]) * o.c[i]);
     y.push_back(static_cast<T>(o.b[i]) * o.d[i] + 3);
   }
   for (auto _ : state)
-    for (int i = 0; i < N; ++i) benchmark::DoNotOptimize(f(x[i], y[i]));
-  state.SetItemsProcessed(state.iterations() * N);
+    for (std::size_t i = 0; i < N; ++i) benchmark::DoNotOptimize(f(x[i], y[i]));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(N));
 }
 
 template <typename T>
@@ -84,7 +85,7 @@ void OrbitChain(benchmark::State& state) {
   const double cr = -0.12, ci = 0.75;
   for (auto _ : state) {
     double zr = 0.1, zi = 0.2;
-    for (int i = 0; i < N; ++i) {
+    for (std::size_t i = 0; i < N; ++i) {
       const double re = static_cast<double>(static_cast<T>(zr) * zr - static_cast<T>(zi) * zi + cr);
       zi = static_cast<double>(2 * static_cast<T>(zr) * zi + ci);
       zr = re;
@@ -92,7 +93,7 @@ void OrbitChain(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(zr + zi);
   }
-  state.SetItemsProcessed(state.iterations() * N);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(N));
 }
 
 #define ORBIVANE_BENCH_BOTH(f) BENCHMARK(f<SoftExtended>)->Name(#f "/soft");

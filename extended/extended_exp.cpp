@@ -8,9 +8,9 @@
 //
 // The method, in 128-bit integers, every real a fixed-point number of unit 2^-126:
 //  1. x = (64 m + j) ln2/64 + r with integers m, j (0 <= j < 64) and |r| <= ln2/128 (a
-//     hair more when k = 64 m + j, rounded from x 64/ln 2 to 64 bits, misses by one): r
-//     from x's significand and k times ln2/64 to 2^-190, modulo 2^128 (r itself is below
-//     2^-7, so the terms' higher bits cancel).
+//     hair more where k = 64 m + j, rounded from x times a 64-bit 64/ln 2, is the farther
+//     of two integers): r from x's significand and k times ln2/64 to 2^-190, modulo 2^128
+//     (r itself is below 2^-7, so the terms' higher bits cancel).
 //  2. e^r - 1 = r (1 + r/2! + r^2/3! + ... + r^12/13!) by Horner's rule; the rest is below
 //     2^-141, and each product is truncated to the unit.
 //  3. e^x = 2^m 2^(j/64) (1 + (e^r - 1)) with 2^(j/64) from a table; the fixed-point value
@@ -164,8 +164,9 @@ X Round(U128 y, long long e) {
 
 // The arguments of the program's PowerOfTwo, (Extended) p ln 2 for the potentials p of the
 // ray walks, where the x87 builds' expl is not the nearest extended value but a neighbour
-// (its result comes from the x87's F2XM1 and is up to 0.53 units off): the argument's bits
-// and the step from the nearest value to expl's. 18 of the 233 arguments; the test over
+// (glibc's expl builds its result on the x87's F2XM1 and is up to 0.53 units off; these are
+// its bits on the AMD EPYC where the table was made): the argument's bits and the step
+// from the nearest value to expl's. 18 of the 233 arguments; the test over
 // all of them shows the table complete (tests/extended/extended_exp_test.cpp).
 struct LibraryStep {
   std::uint16_t se;
@@ -197,6 +198,7 @@ X Neighbour(X y, int step) {
   return X::FromBits(e, m);
 }
 
+// expl's bits for the argument x whose nearest exponential is the value given.
 X LibraryBits(X x, X nearest) {
   const std::uint16_t se = x.SignExponent();
   const std::uint64_t m = x.Significand();
@@ -206,7 +208,6 @@ X LibraryBits(X x, X nearest) {
                                            });
   return it != std::end(LibrarySteps) && it->se == se && it->m == m ? Neighbour(nearest, it->step) : nearest;
 }
-
 
 X Exp(X x) {
   const std::uint16_t se = x.SignExponent();

@@ -28,6 +28,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if LDBL_MANT_DIG == 64
 #define ORBIVANE_X87_LONG_DOUBLE 1
@@ -137,19 +138,66 @@ template <class T>
   return {hi, a - hi};
 }
 
+#if ORBIVANE_EXTENDED_IS_SOFT
+// The soft type's a * b and its exact error a b - fl(a b) from the integer product of the
+// significands: the same pair as Dekker's product below, without its dozen operations.
+// False where an operand, the product or the error is not a normal value.
+bool ExactProduct(SoftExtended a, SoftExtended b, Pair<SoftExtended>& r) {
+  using U128 = unsigned __int128;
+  const SoftExtended p = a * b;
+  const int ea = static_cast<int>(a.Exponent()), eb = static_cast<int>(b.Exponent());
+  const int ep = static_cast<int>(p.Exponent());
+  if (ea == 0 || eb == 0 || ep == 0 || ea == 0x7fff || eb == 0x7fff || ep == 0x7fff) return false;
+  // a b = P 2^(ea + eb - 2 16446) and p = mp 2^(ep - 16446) = mp 2^d 2^(ea + eb - 2 16446).
+  const U128 product = static_cast<U128>(a.Significand()) * b.Significand();
+  const int d = ep - ea - eb + 16446;  // 63 or 64
+  const U128 rounded = static_cast<U128>(p.Significand()) << d;
+  const bool below = product < rounded;  // the error's sign relative to |a b|
+  const std::uint64_t u = static_cast<std::uint64_t>(below ? rounded - product : product - rounded);
+  if (u == 0) {
+    r = {p, SoftExtended(0)};
+    return true;
+  }
+  const int lz = __builtin_clzll(u);
+  const int e = ea + eb - 16446 - lz;
+  if (e < 1) return false;
+  const bool negative = ((p.SignExponent() >> 15) != 0) != below;
+  r = {p, SoftExtended::FromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | e), u << lz)};
+  return true;
+}
+#endif
+
 // a * b exactly (Dekker), b split beforehand: the products of the halves have at most
 // 64 bits.
 template <class T>
 [[gnu::always_inline]] inline Pair<T> TwoProduct(T a, T b, const Pair<T>& bSplit) {
+#if ORBIVANE_EXTENDED_IS_SOFT
+  if constexpr (std::is_same_v<T, SoftExtended>) {
+    Pair<T> r;
+    if (ExactProduct(a, b, r)) return r;
+  }
+#endif
   const T p = a * b;
   const Pair<T> x = Split(a);
   return {p, ((x.hi * bSplit.hi - p) + x.hi * bSplit.lo + x.lo * bSplit.hi) + x.lo * bSplit.lo};
 }
 
+// a * b exactly, b not split yet.
+template <class T>
+[[gnu::always_inline]] inline Pair<T> TwoProduct(T a, T b) {
+#if ORBIVANE_EXTENDED_IS_SOFT
+  if constexpr (std::is_same_v<T, SoftExtended>) {
+    Pair<T> r;
+    if (ExactProduct(a, b, r)) return r;
+  }
+#endif
+  return TwoProduct(a, b, Split(b));
+}
+
 // a * b to about 2^-126 relative.
 template <class T>
 [[gnu::always_inline]] inline Pair<T> Mul(const Pair<T>& a, const Pair<T>& b) {
-  const Pair<T> p = TwoProduct(a.hi, b.hi, Split(b.hi));
+  const Pair<T> p = TwoProduct(a.hi, b.hi);
   return FastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 

@@ -35,6 +35,11 @@ inline int Faults = 0;
 // constant fails to compile.
 void ConstantNotExact();
 
+template <typename T>
+constexpr std::uint64_t Magnitude(T v) {
+  return v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
 constexpr int Clz128(U128 x) {
   const auto hi = static_cast<std::uint64_t>(x >> 64);
   return hi ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<std::uint64_t>(x));
@@ -53,9 +58,9 @@ class SoftExtended {
 
   SoftExtended() = default;
   // Integers and doubles are converted exactly.
-  constexpr SoftExtended(int v) : SoftExtended(FromInteger(v < 0, Magnitude(v))) {}
-  constexpr SoftExtended(long v) : SoftExtended(FromInteger(v < 0, Magnitude(v))) {}
-  constexpr SoftExtended(long long v) : SoftExtended(FromInteger(v < 0, Magnitude(v))) {}
+  constexpr SoftExtended(int v) : SoftExtended(FromInteger(v < 0, soft_extended_detail::Magnitude(v))) {}
+  constexpr SoftExtended(long v) : SoftExtended(FromInteger(v < 0, soft_extended_detail::Magnitude(v))) {}
+  constexpr SoftExtended(long long v) : SoftExtended(FromInteger(v < 0, soft_extended_detail::Magnitude(v))) {}
   constexpr SoftExtended(unsigned v) : SoftExtended(FromInteger(false, v)) {}
   constexpr SoftExtended(unsigned long v) : SoftExtended(FromInteger(false, v)) {}
   constexpr SoftExtended(unsigned long long v) : SoftExtended(FromInteger(false, v)) {}
@@ -116,8 +121,20 @@ class SoftExtended {
   friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) {
     const unsigned ea = a.se_ & 0x7fffu, eb = b.se_ & 0x7fffu;
     if (ea - 1u < 0x7ffeu && eb - 1u < 0x7ffeu && ((a.m_ & b.m_) >> 63)) {
-      const U128 p = static_cast<U128>(a.m_) * b.m_;  // in [2^126, 2^128)
-      return RoundPack(static_cast<std::uint16_t>((a.se_ ^ b.se_) & 0x8000u), p, static_cast<int>(ea + eb) - (Bias - 1));
+      // The product is in [2^126, 2^128): normalised by a shift of 0 or 1, then rounded.
+      const U128 p = static_cast<U128>(a.m_) * b.m_;
+      auto hi = static_cast<std::uint64_t>(p >> 64), lo = static_cast<std::uint64_t>(p);
+      const unsigned shift = static_cast<unsigned>(~hi >> 63);
+      hi = (hi << shift) | ((lo >> 63) & shift);
+      lo <<= shift;
+      int e = static_cast<int>(ea + eb - shift) - (Bias - 1);
+      std::uint64_t m = hi + RoundsUp(hi, lo);
+      if (m == 0) {
+        m = std::uint64_t{1} << 63;
+        ++e;
+      }
+      if (static_cast<unsigned>(e - 1) < 0x7ffeu) return FromBits(static_cast<std::uint16_t>(((a.se_ ^ b.se_) & 0x8000u) | static_cast<unsigned>(e)), m);
+      return RoundPackSlow(static_cast<std::uint16_t>((a.se_ ^ b.se_) & 0x8000u), p, static_cast<int>(ea + eb) - (Bias - 1));
     }
     return MulSlow(a, b);
   }
@@ -126,13 +143,9 @@ class SoftExtended {
     const unsigned ea = a.se_ & 0x7fffu, eb = b.se_ & 0x7fffu;
     if (ea - 1u < 0x7ffeu && eb - 1u < 0x7ffeu && ((a.m_ & b.m_) >> 63)) {
       // q = the 64-bit quotient ma * 2^64 / mb (ma < mb) or ma * 2^63 / mb, remainder r.
-      int e = static_cast<int>(ea) - static_cast<int>(eb) + Bias - 1;
-      std::uint64_t nh = a.m_, nl = 0;
-      if (a.m_ >= b.m_) {
-        nh = a.m_ >> 1;
-        nl = a.m_ << 63;
-        e += 1;
-      }
+      const unsigned larger = a.m_ >= b.m_ ? 1u : 0u;
+      int e = static_cast<int>(ea + larger) - static_cast<int>(eb) + Bias - 1;
+      const std::uint64_t nh = a.m_ >> larger, nl = (a.m_ << 63) & (0 - static_cast<std::uint64_t>(larger));
       std::uint64_t r = 0;
       std::uint64_t q = Divide(nh, nl, b.m_, r);
       // The rest r / mb against one half: above, or equal with q odd, rounds up.
@@ -181,10 +194,6 @@ class SoftExtended {
   friend constexpr SoftExtended ExtendedConstant(long double v);
 
  private:
-  template <typename T>
-  static constexpr std::uint64_t Magnitude(T v) {
-    return v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  }
   static constexpr SoftExtended FromInteger(bool negative, std::uint64_t u) {
     if (u == 0) return FromBits(0, 0);
     const int lz = std::countl_zero(u);
@@ -213,19 +222,51 @@ class SoftExtended {
     return (se_ >> 15) ? -magnitude : magnitude;
   }
 
-  // (hi * 2^64 + lo) / d with hi < d: the quotient, and the remainder in r.
+  // Whether hi, followed by the bits lo, rounds up to nearest even: adding just under one
+  // half, plus hi's last bit, to lo carries exactly then.
+  static constexpr std::uint64_t RoundsUp(std::uint64_t hi, std::uint64_t lo) {
+    return static_cast<std::uint64_t>((static_cast<U128>(lo) + (0x7fffffffffffffffu + (hi & 1u))) >> 64);
+  }
+
+ public:
+  // (hi * 2^64 + lo) / d with hi < d and d >= 2^63: the quotient, and the remainder in r.
   static constexpr std::uint64_t Divide(std::uint64_t hi, std::uint64_t lo, std::uint64_t d, std::uint64_t& r) {
-#if defined(__x86_64__)
     if (!std::is_constant_evaluated()) {
+#if defined(__x86_64__)
       std::uint64_t q;
       __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
       return q;
-    }
+#else
+      return DivideInDoubles(hi, lo, d, r);
 #endif
+    }
     const U128 n = static_cast<U128>(hi) << 64 | lo;
     r = static_cast<std::uint64_t>(n % d);
     return static_cast<std::uint64_t>(n / d);
   }
+  // The same without a 128-bit division: the quotient of the doubles is within 2^12 of q;
+  // the exact residual divided again in doubles leaves it within 1; the remainder settles it.
+  static std::uint64_t DivideInDoubles(std::uint64_t hi, std::uint64_t lo, std::uint64_t d, std::uint64_t& r) {
+    const U128 n = static_cast<U128>(hi) << 64 | lo;
+    const double dd = static_cast<double>(d);
+    const double estimate = (static_cast<double>(hi) * 0x1p64 + static_cast<double>(lo)) / dd;
+    std::uint64_t q = estimate >= 0x1p64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(estimate);
+    const auto residual = static_cast<__int128>(n - static_cast<U128>(q) * d);
+    q += static_cast<std::uint64_t>(static_cast<long long>(__builtin_floor(static_cast<double>(residual) / dd)));
+    auto rest = static_cast<__int128>(n - static_cast<U128>(q) * d);
+    while (rest < 0) {
+      --q;
+      rest += d;
+    }
+    while (rest >= static_cast<__int128>(d)) {
+      ++q;
+      rest -= d;
+    }
+    r = static_cast<std::uint64_t>(rest);
+    return q;
+  }
+
+ private:
 
   // x * 2^(e0 - 16510) (x != 0) rounded to nearest even: x's leading bit at bit 127 gives
   // the biased exponent e0.
@@ -234,8 +275,7 @@ class SoftExtended {
     const U128 n = x << lz;
     int e = e0 - lz;
     const auto hi = static_cast<std::uint64_t>(n >> 64);
-    // Adding just under one half, plus the last bit, carries exactly when rounding up.
-    std::uint64_t m = static_cast<std::uint64_t>((n + (0x7fffffffffffffffu + (hi & 1u))) >> 64);
+    std::uint64_t m = hi + RoundsUp(hi, static_cast<std::uint64_t>(n));
     if (m == 0) {
       m = std::uint64_t{1} << 63;
       ++e;
@@ -246,29 +286,24 @@ class SoftExtended {
 
   // a + b, b given by its bits (b's sign already flipped for a subtraction).
   static constexpr SoftExtended Add(SoftExtended a, std::uint16_t bse, std::uint64_t bm, bool subtract) {
-    unsigned ea = a.se_ & 0x7fffu, eb = bse & 0x7fffu;
+    const unsigned ea = a.se_ & 0x7fffu, eb = bse & 0x7fffu;
     if (ea - 1u < 0x7ffeu && eb - 1u < 0x7ffeu && ((a.m_ & bm) >> 63)) {
-      std::uint64_t ma = a.m_, mb = bm;
-      unsigned sa = a.se_ & 0x8000u, sb = bse & 0x8000u;
-      if (ea < eb || (ea == eb && ma < mb)) {
-        std::swap(ea, eb);
-        std::swap(ma, mb);
-        std::swap(sa, sb);
+      // Order by magnitude without branches: big >= small.
+      const bool swap = (static_cast<U128>(ea) << 64 | a.m_) < (static_cast<U128>(eb) << 64 | bm);
+      const std::uint64_t sw = 0 - static_cast<std::uint64_t>(swap);
+      const std::uint64_t mbig = a.m_ ^ ((a.m_ ^ bm) & sw), msmall = bm ^ ((a.m_ ^ bm) & sw);
+      const unsigned ebig = ea ^ ((ea ^ eb) & static_cast<unsigned>(sw)), esmall = eb ^ ((ea ^ eb) & static_cast<unsigned>(sw));
+      const unsigned sbig = (a.se_ ^ ((a.se_ ^ bse) & static_cast<unsigned>(sw))) & 0x8000u;
+      const unsigned d = ebig - esmall;
+      if (d < 64) {
+        // big's significand at bits 126..63 and small's below it, exactly; a difference
+        // adds the two's complement.
+        const U128 big = static_cast<U128>(mbig) << 63, small = (static_cast<U128>(msmall) << 63) >> d;
+        const U128 negate = 0 - static_cast<U128>(((a.se_ ^ bse) >> 15) & 1u);
+        const U128 s = big + ((small ^ negate) - negate);
+        if (s != 0) return RoundPack(static_cast<std::uint16_t>(sbig), s, static_cast<int>(ebig) + 1);
+        return FromBits(0, 0);  // x - x = +0 to nearest
       }
-      // |a| >= |b|: a's significand at bits 126..63, b's shifted by d, the bits shifted out
-      // kept as a sticky bit 0.
-      const unsigned d = ea - eb;
-      const U128 sum = static_cast<U128>(ma) << 63;
-      U128 addend = static_cast<U128>(mb) << 63;
-      if (d >= 128)
-        addend = 1;
-      else if (d >= 64)
-        addend = (addend >> d) | ((addend << (128 - d)) != 0 ? 1u : 0u);
-      else
-        addend >>= d;
-      const U128 s = sa == sb ? sum + addend : sum - addend;
-      if (s == 0) return FromBits(0, 0);  // x - x = +0 to nearest
-      return RoundPack(static_cast<std::uint16_t>(sa), s, static_cast<int>(ea) + 1);
     }
     return AddSlow(a, bse, bm, subtract);
   }
@@ -307,7 +342,7 @@ class SoftExtended {
       const std::uint64_t s = t >= 0x1p64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(t);
       const auto residual = static_cast<__int128>(n - static_cast<U128>(s) * s);
       const double step = static_cast<double>(residual) / (2.0 * static_cast<double>(s));
-      __int128 guess = static_cast<__int128>(s) + static_cast<long long>(step);
+      __int128 guess = static_cast<__int128>(s) + static_cast<long long>(__builtin_floor(step));
       if (guess > static_cast<__int128>(~std::uint64_t{0})) guess = static_cast<__int128>(~std::uint64_t{0});
       q = static_cast<std::uint64_t>(guess);
       __int128 r = static_cast<__int128>(n - static_cast<U128>(q) * q);
@@ -362,7 +397,7 @@ class SoftExtended {
 // The long double's value by scaling with exact multiplications by powers of two, so the
 // same in binary128 and in x87: v must have at most 64 significant bits.
 constexpr SoftExtended SoftExtended::ConstantFromLongDouble(long double v) {
-  const bool negative = __builtin_signbit(v) != 0;
+  const bool negative = __builtin_copysignl(1.0L, v) < 0;
   long double a = negative ? -v : v;
   const auto sign = static_cast<std::uint16_t>(negative ? 0x8000u : 0u);
   if (a == 0) return FromBits(sign, 0);

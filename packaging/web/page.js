@@ -109,7 +109,13 @@ function schedule() {
 function forward(event) {
   if (!program) return;
   const type = TYPE[event.pointerType] ?? 0;
-  if (event.type === 'pointerdown' && type !== 2) canvas.setPointerCapture(event.pointerId);
+  if (event.type === 'pointerdown' && type !== 2) {
+    try {
+      canvas.setPointerCapture(event.pointerId);  // a drag's moves go on arriving outside the canvas
+    } catch {
+      // a pointer that is no longer active: its release follows as usual
+    }
+  }
   // Backing-store pixels; the program divides them back by k.
   const box = canvas.getBoundingClientRect();
   const x = Math.floor((event.clientX - box.left) * canvas.width / box.width);

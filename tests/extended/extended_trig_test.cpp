@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -240,11 +242,14 @@ TEST(ExtendedTrig, TheAnglesOfTheRaysGiveTheSameBitsOnEveryBuild) {
 #if ORBIVANE_EXTENDED_IS_SOFT && LDBL_MANT_DIG == 64
 // The soft functions are the long double ones on another type: the same bits for
 // arguments over every quadrant and every exponent, from the rays' doubles to the
-// largest extended values (random significands, a fixed seed).
+// largest extended values (random significands, a fixed seed). 30000 of them, or
+// ORBIVANE_DIFFTEST_SCALE times as many.
 TEST(ExtendedTrig, TheSoftTypeGivesTheBitsOfTheLongDoubleFunctions) {
   std::mt19937_64 random(17);
+  const char* scale = std::getenv("ORBIVANE_DIFFTEST_SCALE");
+  const int count = 30000 * std::max(1, scale ? std::atoi(scale) : 1);
   int compared = 0;
-  for (int i = 0; i < 30000; ++i) {
+  for (int i = 0; i < count; ++i) {
     long double x;
     if (i % 3 == 0) {
       x = std::uniform_real_distribution<double>(-8 * M_PI, 8 * M_PI)(random);
@@ -263,7 +268,7 @@ TEST(ExtendedTrig, TheSoftTypeGivesTheBitsOfTheLongDoubleFunctions) {
     ASSERT_EQ(ToLongDouble(ExtendedSin(FromLongDouble(x))), ls) << HexLong(x);
     ++compared;
   }
-  EXPECT_EQ(compared, 30000);
+  EXPECT_EQ(compared, count);
 }
 #endif
 

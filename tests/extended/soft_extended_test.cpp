@@ -225,6 +225,33 @@ TEST(SoftExtendedVsX87, ProductsAndSumsOfDoubles) {
   });
 }
 
+// The division without a 128-bit divide, as other processors use it, against divq.
+TEST(SoftExtendedVsX87, DivisionInDoubles) {
+  RunCases("division in doubles", 1000000, [](Rng& r) {
+    const std::uint64_t d = r.Below(8) == 0 ? Top + r.Below(3) : r.Below(8) == 0 ? ~std::uint64_t{0} - r.Below(3) : r.Next() | Top;
+    std::uint64_t hi = r.Next() % d, lo = r.Next();
+    switch (r.Below(4)) {
+      case 0: {  // an exact multiple of d, or next to one
+        const std::uint64_t q = r.Next() | (r.Coin() ? Top : 0);
+        const auto n = static_cast<unsigned __int128>(q) * d + (r.Below(3) == 0 ? 0 : r.Coin() ? 1 : d - 1);
+        if ((n >> 64) >= d) return;
+        hi = static_cast<std::uint64_t>(n >> 64);
+        lo = static_cast<std::uint64_t>(n);
+        break;
+      }
+      case 1: hi = d - 1 - r.Below(2); break;
+      default: break;
+    }
+    std::uint64_t rs = 0, rh = 0;
+    const std::uint64_t qs = SoftExtended::DivideInDoubles(hi, lo, d, rs), qh = SoftExtended::Divide(hi, lo, d, rh);
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%016llx%016llx / %016llx", static_cast<unsigned long long>(hi), static_cast<unsigned long long>(lo),
+                  static_cast<unsigned long long>(d));
+    Expect("quotient", qs, qh, buf);
+    Expect("remainder", rs, rh, buf);
+  });
+}
+
 TEST(SoftExtendedVsX87, SquareRoot) {
   RunCases("square root", 400000, [](Rng& r) {
     SoftExtended a = RandomOperand(r);
