@@ -306,3 +306,22 @@ wasm-sweep: deps-web build/wasm/build.ninja
 
 SWEEPS += build/wasm/orbivane-sweep.js
 crosscheck-builds: wasm-sweep
+
+# ---- The page in headless Chromium (tests/web, bench/web_bench.py): the harness on a stand-in
+# page, then the canvas against the native driver pixel for pixel at scale 1 and 2, fingers,
+# the service worker with the server gone, and half a minute of random input. Python's
+# standard library speaks the DevTools protocol over Chromium's debugging pipe; deps-web
+# installs Chromium. Status 77 is a skip, as in test-windows.
+WEB_PACKAGES += chromium python3
+.PHONY: test-web-browser bench-web
+
+test-web-browser: build web
+	@python3 tests/web/harness_test.py; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@python3 tests/web/page_test.py build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@python3 tests/web/random_input_test.py build/web build/release/orbivane-replay 30; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test-web: test-web-browser
+
+# Each picture's time in the page against the native build's, over grid_bench's 672 parameters.
+bench-web: build web
+	python3 bench/web_bench.py build/web build/release/bench_grid_bench

@@ -1,0 +1,161 @@
+"""The page in headless Chromium against the native driver, pixel for pixel: start-up, a move, a
+right press, a middle drag and a left press, at device scale 1 and 2 (each program pixel a 2 x 2
+block); one, two and three fingers; a reload from the service worker with the server gone; and
+never a console message, an exception or a failed request.
+usage: python3 page_test.py WEB_DIR DRIVER   (status 77: no Chromium on this machine)"""
+import os
+import sys
+
+import cdp
+
+# The mouse sequence: what each shot shows is named after the step before it; a move names the
+# buttons held for reading only (the player keeps track of them). Every point is on the canvas:
+# Chromium 156 engages no pointer capture for Input.dispatchMouseEvent's presses (the target
+# reports hasPointerCapture, but gotpointercapture never fires and later moves past the canvas
+# go to the body), so a drag past the edge cannot be tested this way.
+MOUSE = [
+    ("shot", "start-up"),
+    ("move", 200, 240), ("shot", "a move to (200, 240)"),
+    ("move", 250, 200), ("down", 250, 200, "right"), ("shot", "a right press at (250, 200)"),
+    ("up", 250, 200, "right"),
+    ("move", 150, 180), ("down", 150, 180, "middle"), ("move", 160, 186, "middle"),
+    ("move", 175, 195, "middle"), ("shot", "a middle drag to (175, 195)"), ("up", 175, 195, "middle"),
+    ("move", 300, 150), ("down", 300, 150, "left"), ("shot", "a left press at (300, 150)"),
+    ("up", 300, 150, "left"),
+]
+
+failures = []
+
+
+def check(what, problem):
+    print(("FAIL: " if problem else "ok:   ") + what + (f": {problem}" if problem else ""))
+    if problem:
+        failures.append(what)
+
+
+def compare(what, shot, want_rgb, k=1):
+    """The canvas SHOT against the driver's client area, each pixel a k x k block."""
+    w, h, got = shot
+    if (w, h) != (k * cdp.WIDTH, k * cdp.HEIGHT):
+        check(what, f"the canvas's backing store is {w} x {h}, not {k} x 708 x 487")
+        return
+    want = want_rgb if k == 1 else cdp.upscale(want_rgb, cdp.WIDTH, cdp.HEIGHT, k)
+    check(what, cdp.difference(got, want, w))
+
+
+def no_problems(what, browser):
+    check(f"{what}: no console message, exception or failed request", "; ".join(browser.problems))
+    browser.problems.clear()
+
+
+def mouse_sequence(browser, url, driver, scale):
+    browser.load(url)
+    check(f"scale {scale}: devicePixelRatio", None if browser.eval("devicePixelRatio") == scale
+          else f"{browser.eval('devicePixelRatio')}")
+    play = cdp.Player(browser)
+    shots, names = [], []
+    for step in MOUSE:
+        if step[0] == "shot":
+            shots.append(play("shot"))
+            names.append(step[1])
+        else:
+            play(*step)
+    want = cdp.driver_shots(driver, play.commands)
+    for name, shot, w in zip(names, shots, want):
+        compare(f"scale {scale}: after {name}", shot, w, scale)
+    no_problems(f"scale {scale}", browser)
+    return want[0]
+
+
+def globals_of_page(browser):
+    """The page's own globals beyond those of a blank document of the same origin: orbivane only."""
+    extra = browser.eval("""(() => {
+        const f = document.createElement('iframe'); document.body.appendChild(f);
+        const blank = new Set(Object.getOwnPropertyNames(f.contentWindow)); f.remove();
+        return Object.getOwnPropertyNames(globalThis).filter((n) => !blank.has(n)); })()""")
+    check("the page's one global is orbivane", None if extra == ["orbivane"] else f"globals {extra}")
+
+
+def fingers(browser, url, driver):
+    """One finger draws the left picture, two the right one and three the middle one, at the first
+    finger's position. The page may or may not show the pointer read-out for a touch: either
+    picture of the driver is the program's."""
+    for n, button in ((1, "left"), (2, "right"), (3, "middle")):
+        browser.load(url)
+        points = [(10 + i, 250 + 40 * i, 200 + 30 * i) for i in range(n)]
+        browser.touch("touchStart", points)  # the fingers of one gesture land together
+        browser.idle()
+        shot = browser.pixels()
+        browser.touch("touchEnd", [])
+        browser.idle()
+        plain, moved = cdp.driver_shots(driver, ["down 250 200 " + button, "shot"]), \
+            cdp.driver_shots(driver, ["move 250 200", "down 250 200 " + button, "shot"])
+        what = f"{n} finger{'s' if n > 1 else ''}: the {button} picture at (250, 200)"
+        if cdp.difference(shot[2], moved[0], shot[0]) is None:
+            check(what, None)
+        else:
+            compare(what, shot, plain[0])
+    no_problems("touch", browser)
+
+
+def offline(browser, url, server, start):
+    """With the server ended, a reload starts again from the service worker's copy."""
+    browser.load(url)
+    controlled = browser.eval("""Promise.race([
+        navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller),
+        new Promise((resolve) => setTimeout(() => resolve(null), 10000))])""")
+    if controlled is None:
+        check("the page registers a service worker", "none is ready after 10 s")
+        return
+    if not controlled:  # the first load installs the worker; the page it controls comes next
+        browser.load(url, reload=True)
+        controlled = browser.eval("!!navigator.serviceWorker.controller")
+    check("the service worker controls the page", None if controlled else "no controller after a reload")
+    no_problems("online loads", browser)
+    server.stop()
+    try:
+        browser.load(url, reload=True)
+    except cdp.Failure as e:
+        check("a reload with the server ended", str(e))
+        return
+    compare("a reload with the server ended shows the start-up picture", browser.pixels(), start)
+    no_problems("the reload with the server ended", browser)
+
+
+def main():
+    web, driver = sys.argv[1], [sys.argv[2]]
+    chromium = cdp.find_chromium()
+    if not chromium:
+        print("SKIP: no chromium (Debian package chromium)")
+        return cdp.SKIP
+    if not os.path.isfile(os.path.join(web, "index.html")):
+        print(f"FAIL: no page at {web}/index.html")
+        return 1
+    log = open(os.path.join(os.environ.get("TMPDIR", "/tmp"), f"orbivane-page-test-{os.getpid()}.log"), "w")
+    server = cdp.Server(web, log)
+    browsers = []
+    try:
+        for scale in (2, 1):
+            if browsers:
+                browsers.pop().close()
+            browsers.append(cdp.Browser(chromium, scale=scale))
+            start = mouse_sequence(browsers[-1], server.url(), driver, scale)
+        globals_of_page(browsers[-1])
+        fingers(browsers[-1], server.url(), driver)
+        offline(browsers[-1], server.url(), server, start)
+    except cdp.Failure as e:
+        check("the run", str(e))
+        for b in browsers:
+            print("--- Chromium's output:\n" + b.chromium_log()[-3000:])
+    finally:
+        for b in browsers:
+            b.close()
+        server.stop()
+        log.close()
+        os.unlink(log.name)
+    print(f"{len(failures)} check(s) failed" if failures else "all checks passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
