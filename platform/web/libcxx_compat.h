@@ -25,13 +25,13 @@ constexpr To bit_cast(const From& from) noexcept {
 #include <system_error>
 namespace std {
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format format, int precision) {
-  const char* spec = format == chars_format::general      ? "%.*g"
+  const char* pattern = format == chars_format::general      ? "%.*g"
                      : format == chars_format::scientific ? "%.*e"
                      : format == chars_format::fixed      ? "%.*f"
                                                           : "%.*a";
   const long room = last - first;
   char buf[400];
-  const int n = std::snprintf(buf, sizeof buf, spec, precision, value);
+  const int n = std::snprintf(buf, sizeof buf, pattern, precision, value);
   if (n < 0 || n >= static_cast<int>(sizeof buf) || n > room) return {last, errc::value_too_large};
   for (int i = 0; i < n; ++i) first[i] = buf[i];
   return {first + n, errc()};
