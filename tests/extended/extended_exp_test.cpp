@@ -121,6 +121,7 @@ TEST_F(ExpArgumentTest, EveryFarPotentialOfTheWalksIsInTheSet) {
   for (const double far : seen) EXPECT_TRUE(set.count(far)) << std::hexfloat << far;
 }
 
+#if !defined(_WIN32)
 // FNV-1a over the bits of (Extended) p ln 2, of its exponential and of PowerOfTwo(p), for
 // every argument of the program in increasing order.
 std::uint64_t DigestOfTheProgramsExponentials() {
@@ -141,6 +142,7 @@ std::uint64_t DigestOfTheProgramsExponentials() {
   }
   return h;
 }
+#endif
 
 // FNV-1a over the bits of PowerOfTwo(p), what the pictures see, for every argument of the
 // program in increasing order.
