@@ -40,16 +40,21 @@ std::vector<std::uint32_t> Headless(const std::function<void(THeadlessWindow&)>&
 
 class WebWindowTest : public ::testing::Test {
  protected:
+  // A window opened again closes the last one first: the window before the form it shows.
   void Open(int k, char separator = '.') {
+    Close();
     ResetProgramState();
     form = std::make_unique<TForm1>();
     window = std::make_unique<TWebWindow>(*form, Hooks());
     window->Start(k, separator);
   }
-  void TearDown() override {
+  void Close() {
     if (form) form->FormClose();
     window.reset();
     form.reset();
+  }
+  void TearDown() override {
+    Close();
     SetDecimalSeparator('\0');
   }
   // A mouse event at program pixel (x, y), given in backing-store pixels of the block's middle.
