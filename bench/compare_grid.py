@@ -26,7 +26,9 @@ def run_pair(swap):
 
 
 rounds = [run_pair(False), run_pair(True)]
-names = [n for n in rounds[0][0] if n in rounds[0][1]]
+# Entries without the grid's counters (a benchmark that failed, or an aggregate) are left out.
+names = [n for n in rounds[0][0]
+         if all(n in r[i] and "median_us" in r[i][n] for r in rounds for i in (0, 1))]
 print(f"A = {a}\nB = {b}")
 print(f"{'benchmark':<22} {'A median':>10} {'B median':>10} {'B/A':>6}   {'A max':>9} {'B max':>9} {'B/A':>6}")
 for n in names:
