@@ -1,5 +1,7 @@
 #include "render/inverse.h"
 
+#include "complex/decided.h"
+
 #include <cmath>
 
 std::uint32_t RandomState = 0;
@@ -87,6 +89,31 @@ void PrincipalSqrt(const TComplex& w, TComplex& r) {
   }
 }
 
+// s = R53(m64) with m64 within (2u + u^2) M of the modulus M (PairModulus); t = R53(R64(s +
+// Re w)) from the exact sum. For t > 0, the first part R53(R64(sqrt(t / 2))) (t / 2 exact)
+// from the root's pair, and the second part R53(R64(Im w / D64)) with D64 = R64(sqrt(2 t)) =
+// 2 R64(sqrt(t / 2)) within u of D = 2 sqrt(t / 2): the extended quotient lies within
+// (2u + O(u^2)) Q of Q = Im w / D, which is formed as q0 + rem / D within 2^-100 Q
+// (q0 within a few ulps, rem = Im w - q0 D with the pair of D) and renormalised; Im w = 0 gives the signed zero
+// q0. t = 0 is left to the extended form.
+bool DecidedPrincipalSqrt(const TComplex& w, TComplex& r) {
+  const double x = w.Re, y = w.Im;
+  if (!(PairRange(x) & PairRange(y)) || ((x == 0) & (y == 0))) return false;
+  const TDoublePair m = PairModulus(x, y);
+  double t;
+  if (!(RoundsTo(m.hi, m.lo, 0x1.00001p-63 * m.hi) && DecidedSum(m.hi, x, t) && t >= 0x1p-900)) return false;
+  double inv;  // 1 / D within 2^-50
+  const TDoublePair h = PairSqrt(0.5 * t, 0, inv);
+  if (!RoundsTo(h.hi, h.lo, 0x1.00001p-64 * h.hi)) return false;
+  const double dh = 2 * h.hi, dl = 2 * h.lo;
+  const double q0 = y * inv;
+  const TDoublePair p = TwoProduct(q0, dh);
+  const TDoublePair q = FastTwoSum(q0, (((y - p.hi) - p.lo) - q0 * dl) * inv);
+  if (!((y == 0) || RoundsTo(q.hi, q.lo, 0x1.00001p-63 * std::fabs(q.hi)))) return false;
+  r = {h.hi, y == 0 ? q0 : q.hi};
+  return true;
+}
+
 void StartInverseWalk() {
   // The fixed points are 1/2 +- sqrt(1/4 - c); they sum to 1 and the multiplier at z is
   // 2z, so the candidate is kept when it repels and its partner 1 - z is taken otherwise.
@@ -99,19 +126,37 @@ void StartInverseWalk() {
   SetWalkOffsets(WalkPoint);
 }
 
-void StepInverseWalk(int i) {
-  TComplex w;
-  ComplexSub(WalkPoint, Parameter, w);
-  if (static_cast<Extended>(Parameter.Re) <= MinusOneFifth)
-    PrincipalSqrt(w, WalkPoint);
-  else
-    ComplexSqrt(w, WalkPoint);
-  SetWalkOffsets(WalkPoint);
-  if (i < 1000 || i > 4000)
-    RandomSign(WalkPoint, WalkPoint);
-  else
-    BiasedRandomSign(WalkPoint, WalkPoint);
+namespace {
+
+// The walk's choices that depend on the parameter alone: the principal root for
+// Re c <= -0.2, and the threshold of the biased sign.
+struct TWalkRule {
+  bool principal;
+  double threshold;
+};
+
+TWalkRule WalkRule(const TComplex& c) {
+  const Extended re = c.Re;
+  return {re <= MinusOneFifth, re > MinusOneFifth && c.Im > 0 ? 1 - 0.77 : 0.77};
 }
+
+// StepInverseWalk(i) under the rule of the parameter c.
+void StepWalk(int i, const TComplex& c, const TWalkRule& rule) {
+  TComplex w;
+  if (!(DecidedFirst && DecidedComplexSub(WalkPoint, c, w))) ComplexSub(WalkPoint, c, w);
+  if (rule.principal) {
+    if (!(DecidedFirst && DecidedPrincipalSqrt(w, WalkPoint))) PrincipalSqrt(w, WalkPoint);
+  } else {
+    if (!(DecidedFirst && DecidedComplexSqrt(w, WalkPoint))) ComplexSqrt(w, WalkPoint);
+  }
+  SetWalkOffsets(WalkPoint);
+  const double t = i < 1000 || i > 4000 ? 0.5 : rule.threshold;
+  if (!(RandomReal() >= t)) Negate(WalkPoint, WalkPoint);
+}
+
+}  // namespace
+
+void StepInverseWalk(int i) { StepWalk(i, Parameter, WalkRule(Parameter)); }
 
 void DrawJuliaInverse() {
   JuliaMode = jmInverse;
@@ -121,8 +166,10 @@ void DrawJuliaInverse() {
   canvas.Brush.Color = clBlack;
   canvas.Rectangle(0, 0, WorkBitmap->Width(), WorkBitmap->Height());
   LightWalkPair(canvas);
+  const TComplex c = Parameter;
+  const TWalkRule rule = WalkRule(c);
   for (int i = 1; i <= 6000; ++i) {
-    StepInverseWalk(i);
+    StepWalk(i, c, rule);
     LightWalkPair(canvas);  // pixels outside the bitmap are ignored
   }
 }

@@ -21,6 +21,9 @@ void BiasedRandomSign(const TComplex& z, TComplex& r);
 // The square root of w with positive real part (positive imaginary part on the negative
 // real axis), through s = |w| and t = s + Re w, each rounded to double.
 void PrincipalSqrt(const TComplex& w, TComplex& r);
+// PrincipalSqrt formed in doubles (complex/decided.h): true with its very doubles, or
+// false, writing nothing, where a bound leaves a rounding open.
+bool DecidedPrincipalSqrt(const TComplex& w, TComplex& r);
 
 // JuliaOffset(v) with doubles alone, the same integer for every finite v below 2^20 in
 // modulus: 60 v is exact in extended, so only its rounding half away from zero matters.

@@ -1,5 +1,6 @@
 #include "render/ray_layer.h"
 
+#include "complex/decided.h"
 #include "render/clip.h"
 #include "render/rays.h"
 
@@ -109,6 +110,25 @@ inline double Select(bool first, double a, double b) {
   return {NegateIf(flip, root.Re), NegateIf(flip, root.Im)};
 }
 
+// StepBackward formed in doubles (complex/decided.h): the difference and the root decided,
+// and the sign of d = R64(R64(a e) + R64(b f)) for the root (a, b) and the reference
+// (e, f). Its sign is that of F = R64(a e) + R64(b f), within u (|a e| + |b f|) of the exact
+// E = a e + b f, while the double D = (a e) + (b f) lies within 2^-53 (|D| + |a e| + |b f|)
+// (plus 2^-1074 for underflow) of E. So |D| > 2^-50 (|a e| + |b f|), the products taken
+// as doubles and above 2^-900, gives F the sign of D, and F != 0.
+[[gnu::always_inline]] inline bool DecidedStepBackward(const TComplex& z, const TComplex& c, const TComplex& reference,
+                                                       TComplex& r) {
+  TComplex w, root;
+  if (!(DecidedComplexSub(z, c, w) && DecidedComplexSqrt(w, root))) return false;
+  const double p1 = root.Re * reference.Re, p2 = root.Im * reference.Im;
+  const double d = p1 + p2;
+  const double size = std::fabs(p1) + std::fabs(p2);
+  if (!((std::fabs(d) > 0x1p-50 * size) & (size > 0x1p-900))) return false;
+  const bool flip = d < 0;
+  r = {NegateIf(flip, root.Re), NegateIf(flip, root.Im)};
+  return true;
+}
+
 struct TRayWalk {
   double potential[MaxPoints + 1];       // potential[i]: that of point i, the same for all rays
   TComplex z[MaxPoints + 1][Rays];       // z[0]: the start points; z[i][k]: point i of ray k
@@ -140,7 +160,8 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
         --stepping;
         continue;
       }
-      orbit[depth + 1][k] = StepForward(orbit[depth][k], c);
+      if (!(DecidedFirst && DecidedComplexSquareAdd(orbit[depth][k], c, orbit[depth + 1][k])))
+        orbit[depth + 1][k] = StepForward(orbit[depth][k], c);
       num[k] = (2 * num[k]) % Rays;
     }
     p = 2 * p;
@@ -166,7 +187,8 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
   // Backward passes: lane k pulls back from its own depth n[k] to 0.
   for (int d = deepest; d >= 1; --d)
     for (int k = 0; k < Rays; ++k)
-      if (n[k] >= d) pull[k] = StepBackward(pull[k], c, orbit[d - 1][k]);
+      if (n[k] >= d && !(DecidedFirst && DecidedStepBackward(pull[k], c, orbit[d - 1][k], pull[k])))
+        pull[k] = StepBackward(pull[k], c, orbit[d - 1][k]);
   for (int k = 0; k < Rays; ++k) {
     walk.z[i][k] = pull[k];
     walk.steps[i][k] = static_cast<std::uint8_t>(n[k]);

@@ -1,0 +1,114 @@
+// The operations of complex.h formed in double arithmetic with pairs (extended/
+// double_pair.h): each returns true with exactly the doubles its extended counterpart
+// stores, or false, writing nothing, where its bound leaves a rounding open; the caller
+// then forms the result in extended. Where Extended is the software type this is the fast
+// way to the same doubles.
+#pragma once
+
+#include "complex/complex.h"
+#include "extended/double_pair.h"
+
+#include <cmath>
+
+// Whether the pictures take their doubles from the functions below first: where the
+// extended arithmetic is the software type. On the x87 the hardware is faster.
+inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
+
+// R53(R64(a + b)) for doubles: the exact sum, rounded once to 64 bits and once to 53.
+[[gnu::always_inline]] inline bool DecidedSum(double a, double b, double& r) {
+  return ExactPairStored(TwoSum(a, b), r);
+}
+
+// ComplexAdd and ComplexSub.
+[[gnu::always_inline]] inline bool DecidedComplexAdd(const TComplex& a, const TComplex& b, TComplex& r) {
+  double re, im;
+  if (!(DecidedSum(a.Re, b.Re, re) & DecidedSum(a.Im, b.Im, im))) return false;
+  r = {re, im};
+  return true;
+}
+[[gnu::always_inline]] inline bool DecidedComplexSub(const TComplex& a, const TComplex& b, TComplex& r) {
+  double re, im;
+  if (!(DecidedSum(a.Re, -b.Re, re) & DecidedSum(a.Im, -b.Im, im))) return false;
+  r = {re, im};
+  return true;
+}
+
+// ComplexMul(z, z, t) and then ComplexAdd(t, c, r): Re t = R53(R64(R64(x^2) - R64(y^2))),
+// Im t = R53(R64(R64(x y) + R64(y x))) = R53(2 R64(x y)).
+//
+// With A = x^2 and B = y^2 exact pairs, X = A - B is formed within 2^-104 (A + B); the
+// extended value differs from X by at most u (A + B) + u |R64(A) - R64(B)| (u = 2^-64),
+// so the bound (1 + 2^-20) u (A + B + |X|) covers both. For x = +-y the extended
+// difference is exactly +0.
+[[gnu::always_inline]] inline bool DecidedComplexSquareAdd(const TComplex& z, const TComplex& c, TComplex& r) {
+  const double x = z.Re, y = z.Im;
+  if (!(PairRange(x) & PairRange(y))) return false;
+  const TDoublePair a = TwoSquare(x), b = TwoSquare(y);
+  const TDoublePair s = TwoSum(a.hi, -b.hi);
+  const TDoublePair d = TwoSum(s.hi, s.lo + (a.lo - b.lo));
+  const bool equal = (a.hi == b.hi) & (a.lo == b.lo);
+  const double bound = 0x1.00001p-64 * ((a.hi + b.hi) + std::fabs(d.hi));
+  const double mr = equal ? 0.0 : d.hi;
+  const TDoublePair p = TwoProduct(x, y);
+  double mi, re, im;
+  if (!((equal || RoundsTo(d.hi, d.lo, bound)) & ExactPairStored({2 * p.hi, 2 * p.lo}, mi))) return false;
+  if (!(DecidedSum(mr, c.Re, re) & DecidedSum(mi, c.Im, im))) return false;
+  r = {re, im};
+  return true;
+}
+
+// The extended modulus sqrt(R64(R64(x^2) + R64(y^2))) of doubles in PairRange, not both
+// zero, as the pair of the exact modulus M: within 2^-99 M of it, while the extended value
+// lies within (2u + u^2) M (the sum within a factor (1 +- u)^2 of x^2 + y^2, its root within
+// (1 +- u), and the root's rounding).
+[[gnu::always_inline]] inline TDoublePair PairModulus(double x, double y) {
+  const TDoublePair a = TwoSquare(x), b = TwoSquare(y);
+  const TDoublePair s = TwoSum(a.hi, b.hi);
+  const TDoublePair q = FastTwoSum(s.hi, s.lo + (a.lo + b.lo));
+  double unused;
+  return PairSqrt(q.hi, q.lo, unused);
+}
+
+// R53(R64(v / d)) for v = 0 or 2^-400 < |v| < 2^400 and 2^-400 < d < 2^400, given an
+// approximation inv of 1 / d within 2^-50: q0 = v inv lies within a few ulps of the
+// quotient, v - q0 d is formed within 2^-53 of it (v - hi of q0 d's exact pair is exact by
+// Sterbenz's lemma), and it is zero exactly when the quotient is q0. Otherwise the quotient
+// is q0 + (v - q0 d) / d, formed within 2^-100 of it, the extended value within u of it.
+[[gnu::always_inline]] inline bool DecidedQuotient(double v, double d, double inv, double& r) {
+  const double q0 = v * inv;
+  const TDoublePair p = TwoProduct(q0, d);
+  const double rem = (v - p.hi) - p.lo;
+  const TDoublePair q = FastTwoSum(q0, rem * inv);
+  r = rem == 0 ? q0 : q.hi;
+  return (rem == 0) || RoundsTo(q.hi, q.lo, 0x1.00001p-64 * std::fabs(q.hi));
+}
+
+// ComplexSqrt. With M the modulus and s = -Re w where Im's root comes first
+// (|Im w| >= Re w), s = Re w otherwise, the root's first part is h = R53(H64),
+// H64 = R64(sqrt(R64(m64 + s) / 2)), an approximation of H = sqrt((M + s) / 2). m64 lies
+// within (2u + u^2) M of M, so R64(m64 + s) within ((2u + u^2) k + u)(M + s) + O(u^2) of
+// M + s, with k = M / (M + s): k <= 1 for s >= 0, and for s < 0 (then 0 < Re w <= |Im w|,
+// so Re w <= M / sqrt 2) k <= 1 / (1 - 1 / sqrt 2) < 3.4143. The root halves the relative
+// error and adds u: H64 within 4.9143 u H of H for s < 0 and within 2.5 u H otherwise
+// (bounds 5 u and 2.625 u, with room for the pairs' 2^-98). The second part is the quotient
+// Im w / (2 h), with the decided h; 1 / (2 h) comes from the root's pair.
+[[gnu::always_inline]] inline bool DecidedComplexSqrt(const TComplex& w, TComplex& r) {
+  const double x = w.Re, y = w.Im;
+  if ((x == 0) & (y == 0)) {  // both zeros pass through with their signs
+    r = w;
+    return true;
+  }
+  if (!(PairRange(x) & PairRange(y))) return false;
+  const TDoublePair m = PairModulus(x, y);
+  const bool first = std::fabs(y) >= x;
+  const double s = first ? -x : x;
+  const TDoublePair n0 = TwoSum(m.hi, s);
+  const TDoublePair n = FastTwoSum(n0.hi, n0.lo + m.lo);
+  double inv;
+  const TDoublePair h = PairSqrt(0.5 * n.hi, 0.5 * n.lo, inv);
+  const double bound = (s < 0 ? 0x1.4p-62 : 0x1.5p-63) * h.hi;
+  double q;
+  if (!(RoundsTo(h.hi, h.lo, bound) && DecidedQuotient(y, 2 * h.hi, inv, q))) return false;
+  r = first ? TComplex{q, h.hi} : TComplex{h.hi, q};
+  return true;
+}

@@ -1,0 +1,120 @@
+// Exact sums and products of doubles as unevaluated pairs hi + lo, square roots of pairs,
+// and the test that tells from such a pair how an extended value near it rounds to
+// double. With them a chain of extended operations that ends in a stored double can be
+// formed in double arithmetic alone, where the test decides it. Includes nothing.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+struct TDoublePair {
+  double hi, lo;
+};
+
+// hi + lo = a + b exactly, hi the rounded sum (Knuth's two-sum; no overflow).
+[[gnu::always_inline]] inline TDoublePair TwoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// TwoSum where a == 0 or |a| >= |b| (Dekker's fast two-sum).
+[[gnu::always_inline]] inline TDoublePair FastTwoSum(double a, double b) {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+// hi + lo = a * b exactly, hi the rounded product, for |a|, |b| < 2^995 and a product that
+// is 0 or at least 2^-968 in modulus (so that its error is a double). With a fused
+// multiply-add where the processor has one; elsewhere by Veltkamp's splitting into halves
+// of 26 and 27 bits, whose four partial products are exact (Dekker).
+[[gnu::always_inline]] inline double SplitHigh(double a) {
+  const double t = 134217729.0 * a;  // 2^27 + 1
+  return t - (t - a);
+}
+[[gnu::always_inline]] inline TDoublePair TwoProduct(double a, double b) {
+  const double p = a * b;
+#if defined(__aarch64__) || defined(__FMA__)
+  return {p, __builtin_fma(a, b, -p)};
+#else
+  const double ah = SplitHigh(a), al = a - ah;
+  const double bh = SplitHigh(b), bl = b - bh;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+#endif
+}
+[[gnu::always_inline]] inline TDoublePair TwoSquare(double a) {
+  const double p = a * a;
+#if defined(__aarch64__) || defined(__FMA__)
+  return {p, __builtin_fma(a, a, -p)};
+#else
+  const double ah = SplitHigh(a), al = a - ah;
+  return {p, ((ah * ah - p) + 2 * (ah * al)) + al * al};
+#endif
+}
+
+// sqrt(hi + lo) for hi >= 2^-900 (a normal double whose square root's square has a double
+// error) and |lo| <= 2^-50 hi: the result lies within 2^-100 sqrt(hi + lo) of the root,
+// renormalised (its hi is the root's nearest double or a neighbour). halfInverse is set to
+// 1 / (2 sqrt(hi)) within 2^-51.
+// s = sqrt(hi) rounded; hi - s^2 is exact (s^2 lies within a factor 2 of hi), and
+// sqrt(x) = s + (x - s^2) / (2 s) - (x - s^2)^2 / (8 s^3) + ..., where the dropped term is
+// below 2^-104 s since |x - s^2| < 2^-50 s^2. 1 / (2 s) = s / (2 s^2) is formed as s (0.5 / hi)
+// (four roundings and s^2 / hi within 2^-52 of 1, so within 2^-51), its division beside the
+// root's; the correction, at most 2^-51 s, so gains an error below 2^-102 s.
+[[gnu::always_inline]] inline TDoublePair PairSqrt(double hi, double lo, double& halfInverse) {
+  const double s = std::sqrt(hi);
+  const double h = 0.5 / hi;
+  const TDoublePair q = TwoSquare(s);
+  halfInverse = s * h;
+  return FastTwoSum(s, (((hi - q.hi) - q.lo) + lo) * halfInverse);
+}
+
+// 0, or 2^-400 < |x| < 2^400: the range in which the chains formed with the pairs have
+// exact products and no underflow or overflow anywhere.
+[[gnu::always_inline]] inline bool PairRange(double x) {
+  const std::uint64_t b = std::bit_cast<std::uint64_t>(x) << 1;  // drop the sign
+  const std::uint64_t e = b >> 53;
+  return (b == 0) | (e - (1023 - 400) < 800);
+}
+
+// Unit of the 64-bit significand's rounding: |R64(x) - x| <= Unit64 |x| (to nearest).
+inline constexpr double Unit64 = 0x1p-64;
+
+// Whether every extended value within bound of hi + lo rounds to the double hi, for a hi
+// with 2^-959 <= |hi| < 2^999 (false otherwise). Rounding to nearest is monotonic and
+// constant between the midpoints of neighbouring doubles; the midpoint away from zero lies
+// ulp(hi)/2 from hi, the one toward zero as far, or half as far when |hi| is a power of
+// two. Since those distances are powers of two, the rounded comparisons below imply the
+// exact ones (a rounded sum below a double was below it before the rounding). No rounding
+// boundary lies in the interval, so none of its values is a tie either.
+[[gnu::always_inline]] inline bool RoundsTo(double hi, double lo, double bound) {
+  const std::uint64_t b = std::bit_cast<std::uint64_t>(hi);
+  const std::uint64_t e = (b >> 52) & 0x7ff;
+  const std::uint64_t sign = b & 0x8000000000000000u;
+  const double half = std::bit_cast<double>((e - 53) << 52);  // ulp(hi) / 2
+  const double down = (b & 0xfffffffffffffu) == 0 ? half / 2 : half;
+  const double l = std::bit_cast<double>(std::bit_cast<std::uint64_t>(lo) ^ sign);  // toward |hi|'s side
+  return (e - 64 < 1958) & (l + bound < half) & (l - bound > -down);
+}
+
+// R53(R64(hi + lo)) for an exact pair from TwoSum or TwoProduct (hi the value rounded once
+// to double, so |lo| <= ulp(hi) / 2), in r; false where lo != 0 and |hi| lies outside
+// [2^-959, 2^999). With E the exponent of hi, the value lies in hi's binade, whose 64-bit
+// grid is g = ulp(hi) / 2^11, or, when |hi| is a power of two and lo points toward zero,
+// in the binade below with the grid g / 2. hi is an even multiple of the grid, so R64
+// rounds lo to the nearest multiple of the grid, ties to the even multiple; adding and
+// subtracting C = 1.5 2^(E-11) (or half of it), whose ulp is that grid and which is itself
+// an even multiple of it, does exactly that. hi + lo' then has at most 64 bits, and its
+// rounding to double, ties to even, is the double sum. A zero lo leaves hi, signed zeros
+// included.
+[[gnu::always_inline]] inline bool ExactPairStored(const TDoublePair& x, double& r) {
+  const std::uint64_t b = std::bit_cast<std::uint64_t>(x.hi);
+  const std::uint64_t e = (b >> 52) & 0x7ff;
+  const bool belowBinade = ((b & 0xfffffffffffffu) == 0) & (((std::bit_cast<std::uint64_t>(x.lo) ^ b) >> 63) != 0);
+  const std::uint64_t cb = (((e - 11) << 52) | (std::uint64_t{1} << 51)) - (std::uint64_t{belowBinade} << 52);
+  const double c = std::bit_cast<double>(cb);
+  const double l = (x.lo + c) - c;
+  r = x.lo == 0 ? x.hi : x.hi + l;
+  return (x.lo == 0) | (e - 64 < 1958);
+}
