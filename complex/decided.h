@@ -8,14 +8,25 @@
 #include "complex/complex.h"
 #include "extended/double_pair.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 // Whether the pictures take their doubles from the functions below first: where the
 // extended arithmetic is the software type. On the x87 the hardware is faster.
 inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
 
 // R53(R64(a + b)) for doubles: the exact sum, rounded once to 64 bits and once to 53.
+// Where the exponent fields of a and b differ by at most 10 (and neither is infinite or
+// NaN) the exact sum has at most 64 significant bits, subnormals and zeros included: the
+// extended sum is exact and its rounding to double is the double sum.
 [[gnu::always_inline]] inline bool DecidedSum(double a, double b, double& r) {
+  const auto ea = static_cast<int>(std::bit_cast<std::uint64_t>(a) >> 52 & 0x7ff);
+  const auto eb = static_cast<int>(std::bit_cast<std::uint64_t>(b) >> 52 & 0x7ff);
+  if ((static_cast<unsigned>(ea - eb + 10) <= 20) & (ea < 2037)) [[likely]] {
+    r = a + b;
+    return true;
+  }
   return ExactPairStored(TwoSum(a, b), r);
 }
 
@@ -92,6 +103,11 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
 // error and adds u: H64 within 4.9143 u H of H for s < 0 and within 2.5 u H otherwise
 // (bounds 5 u and 2.625 u, with room for the pairs' 2^-98). The second part is the quotient
 // Im w / (2 h), with the decided h; 1 / (2 h) comes from the root's pair.
+//
+// The two roots are formed side by side for speed: m0 = sqrt(S) of the double sum of the
+// squares, and h0 = sqrt((m0 + s) / 2) at once from it; the corrections of both (M = m0 + m1,
+// H = h0 + h1, each as in PairSqrt, the pair of M + s being (m0 + s) + (lo + m1) within 2^-98
+// of it) follow beside the second root.
 [[gnu::always_inline]] inline bool DecidedComplexSqrt(const TComplex& w, TComplex& r) {
   const double x = w.Re, y = w.Im;
   if ((x == 0) & (y == 0)) {  // both zeros pass through with their signs
@@ -99,13 +115,21 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
     return true;
   }
   if (!(PairRange(x) & PairRange(y))) return false;
-  const TDoublePair m = PairModulus(x, y);
+  const TDoublePair a = TwoSquare(x), b = TwoSquare(y);
+  const TDoublePair t = TwoSum(a.hi, b.hi);  // x^2 + y^2 = t.hi + (t.lo + a.lo + b.lo)
+  const double m0 = std::sqrt(t.hi);
+  const double halfInverseS = 0.5 / t.hi;
   const bool first = std::fabs(y) >= x;
   const double s = first ? -x : x;
-  const TDoublePair n0 = TwoSum(m.hi, s);
-  const TDoublePair n = FastTwoSum(n0.hi, n0.lo + m.lo);
-  double inv;
-  const TDoublePair h = PairSqrt(0.5 * n.hi, 0.5 * n.lo, inv);
+  const TDoublePair n0 = TwoSum(m0, s);
+  const double nh = 0.5 * n0.hi;
+  const double h0 = std::sqrt(nh);
+  const double halfInverseN = 0.5 / nh;
+  const TDoublePair m0sq = TwoSquare(m0);
+  const double m1 = (((t.hi - m0sq.hi) - m0sq.lo) + (t.lo + (a.lo + b.lo))) * (m0 * halfInverseS);
+  const TDoublePair h0sq = TwoSquare(h0);
+  const double inv = h0 * halfInverseN;  // 1 / (2 h0) within 2^-51
+  const TDoublePair h = FastTwoSum(h0, (((nh - h0sq.hi) - h0sq.lo) + 0.5 * (n0.lo + m1)) * inv);
   const double bound = (s < 0 ? 0x1.4p-62 : 0x1.5p-63) * h.hi;
   double q;
   if (!(RoundsTo(h.hi, h.lo, bound) && DecidedQuotient(y, 2 * h.hi, inv, q))) return false;
