@@ -104,17 +104,19 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
 // (bounds 5 u and 2.625 u, with room for the pairs' 2^-98). The second part is the quotient
 // Im w / (2 h), with the decided h; 1 / (2 h) comes from the root's pair.
 //
+//
 // The two roots are formed side by side for speed: m0 = sqrt(S) of the double sum of the
 // squares, and h0 = sqrt((m0 + s) / 2) at once from it; the corrections of both (M = m0 + m1,
 // H = h0 + h1, each as in PairSqrt, the pair of M + s being (m0 + s) + (lo + m1) within 2^-98
-// of it) follow beside the second root.
-[[gnu::always_inline]] inline bool DecidedComplexSqrt(const TComplex& w, TComplex& r) {
-  const double x = w.Re, y = w.Im;
-  if ((x == 0) & (y == 0)) {  // both zeros pass through with their signs
-    r = w;
-    return true;
-  }
-  if (!(PairRange(x) & PairRange(y))) return false;
+// of it) follow beside the second root. So does the quotient: q0 = Im w / (2 h0), formed
+// with 1 / (2 h0) within 2^-51, and the remainder Im w - 2 q0 h0 from q0's exact product;
+// with h decided, h - h0 is exact (at most a few ulps of h0) and the remainder for h is
+// that one less 2 q0 (h - h0), within 2^-100 |Im w| of it. As in DecidedQuotient, the
+// quotient is q0 + rem / (2 h), renormalised; Im w = 0 gives the signed zero q0.
+//
+// The core, for w in PairRange and not zero: r as ComplexSqrt orders the parts, and early,
+// (h0, q0) in that order, within 2^-49 of them part by part.
+[[gnu::always_inline]] inline bool DecidedRoot(double x, double y, TComplex& r, TComplex& early) {
   const TDoublePair a = TwoSquare(x), b = TwoSquare(y);
   const TDoublePair t = TwoSum(a.hi, b.hi);  // x^2 + y^2 = t.hi + (t.lo + a.lo + b.lo)
   const double m0 = std::sqrt(t.hi);
@@ -129,10 +131,49 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
   const double m1 = (((t.hi - m0sq.hi) - m0sq.lo) + (t.lo + (a.lo + b.lo))) * (m0 * halfInverseS);
   const TDoublePair h0sq = TwoSquare(h0);
   const double inv = h0 * halfInverseN;  // 1 / (2 h0) within 2^-51
+  const double q0 = y * inv;
+  const TDoublePair p = TwoProduct(q0, 2 * h0);
+  const double rem0 = (y - p.hi) - p.lo;
   const TDoublePair h = FastTwoSum(h0, (((nh - h0sq.hi) - h0sq.lo) + 0.5 * (n0.lo + m1)) * inv);
+  const TDoublePair q = FastTwoSum(q0, (rem0 - (2 * q0) * (h.hi - h0)) * inv);
+  const double qv = y == 0 ? q0 : q.hi;
+  r = first ? TComplex{qv, h.hi} : TComplex{h.hi, qv};
+  early = first ? TComplex{q0, h0} : TComplex{h0, q0};
   const double bound = (s < 0 ? 0x1.4p-62 : 0x1.5p-63) * h.hi;
-  double q;
-  if (!(RoundsTo(h.hi, h.lo, bound) && DecidedQuotient(y, 2 * h.hi, inv, q))) return false;
-  r = first ? TComplex{q, h.hi} : TComplex{h.hi, q};
+  return RoundsTo(h.hi, h.lo, bound) & ((y == 0) || RoundsTo(q.hi, q.lo, 0x1.00001p-64 * std::fabs(q.hi)));
+}
+
+[[gnu::always_inline]] inline bool DecidedComplexSqrt(const TComplex& w, TComplex& r) {
+  const double x = w.Re, y = w.Im;
+  if ((x == 0) & (y == 0)) {  // both zeros pass through with their signs
+    r = w;
+    return true;
+  }
+  if (!(PairRange(x) & PairRange(y))) return false;
+  TComplex root, early;
+  if (!DecidedRoot(x, y, root, early)) return false;
+  r = root;
+  return true;
+}
+
+// The root of w on the side of the reference f: ComplexSqrt's root (a, b), negated where
+// the extended d = R64(R64(a Re f) + R64(b Im f)) is not >= 0 (ComplexSqrtToward, rays.h;
+// w = 0 is left open). d has the sign of F = R64(a Re f) + R64(b Im f), within u (|a Re f| +
+// |b Im f|) of the exact E = a Re f + b Im f. The early parts a', b' lie within 2^-49 of
+// a, b, so the double D = (a' Re f) + (b' Im f) lies within (2^-49 + 2^-52) (|a' Re f| +
+// |b' Im f|) (1 + 2^-48), plus 2^-1074 for underflow, of E: |D| > 2^-46 (|a' Re f| +
+// |b' Im f|), the products taken as doubles and above 2^-900, gives F the sign of D, and
+// F != 0. So the side is known as soon as the early parts are.
+[[gnu::always_inline]] inline bool DecidedComplexSqrtToward(const TComplex& w, const TComplex& f, TComplex& r) {
+  const double x = w.Re, y = w.Im;
+  if (!(PairRange(x) & PairRange(y)) || ((x == 0) & (y == 0))) return false;
+  TComplex root, early;
+  const bool decided = DecidedRoot(x, y, root, early);
+  const double p1 = early.Re * f.Re, p2 = early.Im * f.Im;
+  const double d = p1 + p2;
+  const double size = std::fabs(p1) + std::fabs(p2);
+  if (!(decided & (std::fabs(d) > 0x1p-46 * size) & (size > 0x1p-900))) return false;
+  const bool flip = d < 0;
+  r = flip ? TComplex{-root.Re, -root.Im} : root;
   return true;
 }

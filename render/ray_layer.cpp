@@ -110,23 +110,11 @@ inline double Select(bool first, double a, double b) {
   return {NegateIf(flip, root.Re), NegateIf(flip, root.Im)};
 }
 
-// StepBackward formed in doubles (complex/decided.h): the difference and the root decided,
-// and the sign of d = R64(R64(a e) + R64(b f)) for the root (a, b) and the reference
-// (e, f). Its sign is that of F = R64(a e) + R64(b f), within u (|a e| + |b f|) of the exact
-// E = a e + b f, while the double D = (a e) + (b f) lies within 2^-53 (|D| + |a e| + |b f|)
-// (plus 2^-1074 for underflow) of E. So |D| > 2^-50 (|a e| + |b f|), the products taken
-// as doubles and above 2^-900, gives F the sign of D, and F != 0.
+// StepBackward formed in doubles (complex/decided.h).
 [[gnu::always_inline]] inline bool DecidedStepBackward(const TComplex& z, const TComplex& c, const TComplex& reference,
                                                        TComplex& r) {
-  TComplex w, root;
-  if (!(DecidedComplexSub(z, c, w) && DecidedComplexSqrt(w, root))) return false;
-  const double p1 = root.Re * reference.Re, p2 = root.Im * reference.Im;
-  const double d = p1 + p2;
-  const double size = std::fabs(p1) + std::fabs(p2);
-  if (!((std::fabs(d) > 0x1p-50 * size) & (size > 0x1p-900))) return false;
-  const bool flip = d < 0;
-  r = {NegateIf(flip, root.Re), NegateIf(flip, root.Im)};
-  return true;
+  TComplex w;
+  return DecidedComplexSub(z, c, w) && DecidedComplexSqrtToward(w, reference, r);
 }
 
 struct TRayWalk {
