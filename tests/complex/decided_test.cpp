@@ -92,13 +92,20 @@ Kind DrawKind(Rng& g, bool outside = true) {
   if (r < 95 || !outside) return kZero;
   return kOutside;
 }
-// A complex operand: parts of independent kinds, or of equal magnitude (x = +-y).
+// A complex operand: parts of independent kinds, or of equal or nearly equal magnitudes
+// (x = +-y, which makes Re z^2 cancel exactly); picture when both parts are plane ones.
 TComplex Complex(Rng& g, bool& picture, bool outside = true) {
   const Kind kr = DrawKind(g, outside), ki = DrawKind(g, outside);
   const double re = Real(g, kr);
   double im = Real(g, ki);
-  if (g.Below(10) == 0) im = g.Coin() ? re : -re;
-  picture = kr == kPlane && (ki == kPlane || std::fabs(im) == std::fabs(re));
+  picture = kr == kPlane && ki == kPlane;
+  if (g.Below(10) == 0) {
+    im = g.Coin() ? re : -re;
+    picture = false;
+  } else if (g.Below(20) == 0) {
+    im = (g.Coin() ? re : -re) * (1 + (g.Below(9) - 4) * 0x1p-52);  // nearly equal
+    picture = false;
+  }
   return {re, im};
 }
 
@@ -228,6 +235,22 @@ TEST(DecidedPairs, SumsAndExactProductsAreTheExtendedStores) {
     checkProduct(a, b, ka == kPlane && kb == kPlane, false);
   }
   for (long long i = 0; i < n; ++i) checkProduct(PictureReal(g), PictureReal(g), false, true);
+  // Products a b = 1 + (i - j / 2) 2^-52 - i j 2^-105 and (2 - i 2^-52)(1 + j 2^-52): for
+  // odd j (odd i) just beside a midpoint, so that the 64-bit product is the midpoint
+  // itself; across 1 and 2 where the sign of the small terms changes the binade.
+  for (int i = 0; i <= 8; ++i)
+    for (int j = 1; j <= 9; ++j)
+      for (const int e : {0, -7, 12})
+        for (const bool neg : {false, true}) {
+          const double as[] = {1 + i * 0x1p-52, 2 - (i + 1) * 0x1p-52};
+          const double bs[] = {1 - j * 0x1p-53, 1 + j * 0x1p-52};
+          for (const double a : as)
+            for (const double b : bs) {
+              const double sa = std::ldexp(a, e) * (neg ? -1 : 1), sb = std::ldexp(b, -e / 2);
+              checkProduct(sa, sb, false, false);
+              checkProduct(sb, -sa, false, false);
+            }
+        }
 
   sum.Check(4000);
   product.Check(4000);
@@ -361,6 +384,25 @@ TEST(DecidedRoots, RootsAreTheExtendedRoots) {
     if (u <= HardUnits) CheckRoot(root, "DecidedComplexSqrt", DecidedComplexSqrt, ComplexSqrt, w, u, false);
     if (v <= HardUnits) CheckRoot(principal, "DecidedPrincipalSqrt", DecidedPrincipalSqrt, PrincipalSqrt, w, v, false);
   }
+  // Roots beside powers of two and midpoints: sqrt(4^k (1 + j 2^-52)) = 2^k (1 + j 2^-53
+  // - ...) and sqrt(4^k (1 - j 2^-53)) are, for odd j, just beside a midpoint; an imaginary
+  // part delta Re moves the root by about delta^2 / 8, up to 8 64-bit units in steps of
+  // 2^-72 or finer. The same on the imaginary axis, w = 2 i 4^k (1 + j 2^-52).
+  for (const int k : {0, -1, 1, -15, 10})
+    for (int j = 1; j <= 5; ++j)
+      for (const double m : {1 + j * 0x1p-52, 1 - j * 0x1p-53})
+        for (int i = -1; i < 128; ++i) {
+          const double delta = i < 0 ? -0.0 : i * 0x1p-36;
+          const double a = std::ldexp(m, 2 * k);
+          for (const double sign : {1.0, -1.0}) {
+            for (const TComplex w : {TComplex{sign * a, delta * a}, TComplex{sign * a, -delta * a},
+                                     TComplex{delta * a, 2 * sign * a}, TComplex{-delta * a, 2 * sign * a}}) {
+              CheckRoot(root, "DecidedComplexSqrt", DecidedComplexSqrt, ComplexSqrt, w, ComplexSqrtUnits(w), false);
+              CheckRoot(principal, "DecidedPrincipalSqrt", DecidedPrincipalSqrt, PrincipalSqrt, w,
+                        PrincipalSqrtUnits(w), false);
+            }
+          }
+        }
   root.Check(3000);
   principal.Check(3000);
 }
