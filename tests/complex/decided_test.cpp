@@ -1,12 +1,11 @@
 // The decided pairs (complex/decided.h, DecidedPrincipalSqrt) against their extended
 // counterparts, bit for bit: every call that decides must give exactly the counterpart's
-// doubles, signs of zeros included, and a call that declines must write nothing. Random
-// operands of every kind, and the hard cases: results whose 64-bit value lies within 8 units
-// of its last place of a midpoint between doubles, or on one. On the soft build the
+// doubles, signs of zeros included, and a complex one that declines must write nothing.
+// Random operands of every kind, and the hard cases: results whose 64-bit value lies within
+// 8 units of its last place of a midpoint between doubles, or on one. On the soft build the
 // counterparts are SoftExtended, on the x87 builds the hardware. ORBIVANE_DIFFTEST_SCALE=N
 // runs N times as many cases.
 #include "complex/decided.h"
-#include "render/inverse.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#include "render/inverse.h"
 
 namespace {
 
@@ -55,30 +56,50 @@ enum Kind { kPlane, kScaled, kFewBits, kZero, kOutside };
 
 double FewBitsReal(Rng& g) {
   switch (g.Below(3)) {
-    case 0: return g.Below(241) / 60.0;
-    case 1: return g.Below(65) / 16.0;
-    default: return g.Below(17);
+    case 0:
+      return g.Below(241) / 60.0;
+    case 1:
+      return g.Below(65) / 16.0;
+    default:
+      return g.Below(17);
   }
 }
 double OutsideReal(Rng& g) {
   switch (g.Below(7)) {
-    case 0: return std::ldexp(g.Significand(), -500);
-    case 1: return std::ldexp(g.Significand(), 600);
-    case 2: return static_cast<double>(g.Next() >> 12) * 0x1p-1074;  // subnormal or 0
-    case 3: return Inf;
-    case 4: return NaN;
-    case 5: return std::ldexp(g.Significand(), g.Below(120) - 1022);  // just above underflow
-    default: return std::ldexp(g.Significand(), 900 + g.Below(124));   // near overflow
+    case 0:
+      return std::ldexp(g.Significand(), -500);
+    case 1:
+      return std::ldexp(g.Significand(), 600);
+    case 2:
+      return static_cast<double>(g.Next() >> 12) * 0x1p-1074;  // subnormal or 0
+    case 3:
+      return Inf;
+    case 4:
+      return NaN;
+    case 5:
+      return std::ldexp(g.Significand(), g.Below(120) - 1022);  // just above underflow
+    default:
+      return std::ldexp(g.Significand(), 900 + g.Below(124));  // near overflow
   }
 }
 double Real(Rng& g, Kind k) {
   double m;
   switch (k) {
-    case kPlane: m = std::ldexp(g.Significand(), 1 - std::countl_zero(g.Next() | 1)); break;  // [0, 4), density uniform
-    case kScaled: m = std::ldexp(g.Significand(), g.Below(51) - 30); break;
-    case kFewBits: m = FewBitsReal(g); break;
-    case kZero: m = 0.0; break;
-    default: m = OutsideReal(g); break;
+    case kPlane:
+      m = std::ldexp(g.Significand(), 1 - std::countl_zero(g.Next() | 1));
+      break;  // [0, 4), density uniform
+    case kScaled:
+      m = std::ldexp(g.Significand(), g.Below(51) - 30);
+      break;
+    case kFewBits:
+      m = FewBitsReal(g);
+      break;
+    case kZero:
+      m = 0.0;
+      break;
+    default:
+      m = OutsideReal(g);
+      break;
   }
   return g.Coin() ? -m : m;
 }
@@ -127,7 +148,8 @@ constexpr int HardUnits = 8;
 // and for the picture operands. Reports the first few wrong results in hex.
 struct Tally {
   const char* name;
-  long long calls = 0, decided = 0, wrong = 0, hard = 0, ties = 0, hardDecided = 0, picture = 0, pictureDecided = 0;
+  long long calls = 0, decided = 0, wrong = 0, hard = 0, ties = 0, hardDecided = 0, picture = 0,
+            pictureDecided = 0;
   void Count(bool ok, int units, bool isPicture) {
     ++calls;
     decided += ok;
@@ -139,10 +161,12 @@ struct Tally {
   }
   bool Report() { return ++wrong <= 5; }
   void Print() const {
-    const double declined = picture ? 100.0 * static_cast<double>(picture - pictureDecided) / static_cast<double>(picture) : 0;
-    std::printf("%s: %lld calls, %lld decided, %lld hard (%lld on a midpoint), %lld of them decided, %lld wrong; "
-                "plane operands declined %.3f %%\n",
-                name, calls, decided, hard, ties, hardDecided, wrong, declined);
+    const double declined =
+        picture ? 100.0 * static_cast<double>(picture - pictureDecided) / static_cast<double>(picture) : 0;
+    std::printf(
+        "%s: %lld calls, %lld decided; %lld hard (%lld ties), %lld decided; %lld wrong; plane declined %.2f "
+        "%%\n",
+        name, calls, decided, hard, ties, hardDecided, wrong, declined);
   }
   // Every decided result right, enough hard cases off the midpoints seen, and at most 1 %
   // of the plane operands left to the extended form.
@@ -169,7 +193,9 @@ void CheckSum(Tally& t, double a, double b, bool picture) {
   const double want = ExtendedSum(a, b);
   t.Count(ok, MidpointUnits(static_cast<Extended>(a) + b), picture);
   if (ok && !Same(r, want))
-    if (t.Report()) ADD_FAILURE() << std::hexfloat << "DecidedSum(" << a << ", " << b << ") " << ok << " " << r << ", extended " << want;
+    if (t.Report())
+      ADD_FAILURE() << std::hexfloat << "DecidedSum(" << a << ", " << b << ") " << ok << " " << r
+                    << ", extended " << want;
 }
 
 // The pairs b around the midpoint next to a on b's side, at h from a (half a's ulp, or a
@@ -201,13 +227,14 @@ void ForEachSumNearTie(F&& f) {
 TEST(DecidedPairs, SumsAndExactProductsAreTheExtendedStores) {
   Tally sum{"DecidedSum"}, product{"ExactPairStored(TwoProduct)"};
   Rng g{1};
-  const long long n = 600000 * Scale();
+  const long long n = 1200000 * Scale();
   for (long long i = 0; i < n; ++i) {
     const Kind ka = DrawKind(g), kb = DrawKind(g);
     const double a = Real(g, ka);
     double b = Real(g, kb);
-    if (g.Below(16) == 0) b = -a * (1 + static_cast<double>(g.Below(5)) * 0x1p-52);  // cancellation
-    CheckSum(sum, a, b, ka == kPlane && kb == kPlane);
+    const bool cancel = g.Below(16) == 0;
+    if (cancel) b = -a * (1 + static_cast<double>(g.Below(5)) * 0x1p-52);
+    CheckSum(sum, a, b, ka == kPlane && kb == kPlane && !cancel);
   }
   ForEachSumNearTie([&](double a, double b) { CheckSum(sum, a, b, false); });
 
@@ -216,7 +243,9 @@ TEST(DecidedPairs, SumsAndExactProductsAreTheExtendedStores) {
   // near a midpoint are searched for among further random ones.
   auto productOperand = [&](Kind& k) {
     k = DrawKind(g);
-    if (k == kOutside) return std::ldexp(g.Significand(), g.Coin() ? -480 + g.Below(60) : 420 + g.Below(60)) * (g.Coin() ? -1 : 1);
+    if (k == kOutside)
+      return std::ldexp(g.Significand(), g.Coin() ? -480 + g.Below(60) : 420 + g.Below(60)) *
+             (g.Coin() ? -1 : 1);
     return Real(g, k);
   };
   auto checkProduct = [&](double a, double b, bool picture, bool onlyHard) {
@@ -227,7 +256,9 @@ TEST(DecidedPairs, SumsAndExactProductsAreTheExtendedStores) {
     const double want = ExtendedProduct(a, b);
     product.Count(ok, units, picture);
     if (ok && !Same(r, want))
-      if (product.Report()) ADD_FAILURE() << std::hexfloat << "ExactPairStored(TwoProduct(" << a << ", " << b << ")) " << ok << " " << r << ", extended " << want;
+      if (product.Report())
+        ADD_FAILURE() << std::hexfloat << "ExactPairStored(TwoProduct(" << a << ", " << b << ")) " << ok
+                      << " " << r << ", extended " << want;
   };
   for (long long i = 0; i < n; ++i) {
     Kind ka, kb;
@@ -268,8 +299,9 @@ void CheckComplex(Tally& t, const char* what, Decided decided, Counterpart count
   t.Count(ok, units, picture);
   if ((ok && !Same(r, want)) || (!ok && !Same(r, unset)))
     if (t.Report())
-      ADD_FAILURE() << std::hexfloat << what << "({" << a.Re << ", " << a.Im << "}, {" << b.Re << ", " << b.Im << "}) "
-                    << ok << " {" << r.Re << ", " << r.Im << "}, extended {" << want.Re << ", " << want.Im << "}";
+      ADD_FAILURE() << std::hexfloat << what << "({" << a.Re << ", " << a.Im << "}, {" << b.Re << ", " << b.Im
+                    << "}) " << ok << " {" << r.Re << ", " << r.Im << "}, extended {" << want.Re << ", "
+                    << want.Im << "}";
 }
 
 void SquareAddByExtended(const TComplex& z, const TComplex& c, TComplex& r) {
@@ -291,13 +323,15 @@ int SquareAddUnits(const TComplex& z, const TComplex& c) {
 TEST(DecidedComplex, AddSubAndSquareAddAreTheExtendedOperations) {
   Tally add{"DecidedComplexAdd/Sub"}, square{"DecidedComplexSquareAdd"};
   Rng g{2};
-  const long long n = 250000 * Scale();
+  const long long n = 500000 * Scale();
   for (long long i = 0; i < n; ++i) {
     bool pa, pb;
     const TComplex a = Complex(g, pa), b = Complex(g, pb);
-    const int u = std::min(MidpointUnits(static_cast<Extended>(a.Re) + b.Re), MidpointUnits(static_cast<Extended>(a.Im) + b.Im));
+    const int u = std::min(MidpointUnits(static_cast<Extended>(a.Re) + b.Re),
+                           MidpointUnits(static_cast<Extended>(a.Im) + b.Im));
     CheckComplex(add, "DecidedComplexAdd", DecidedComplexAdd, ComplexAdd, a, b, u, pa && pb);
-    const int v = std::min(MidpointUnits(static_cast<Extended>(a.Re) - b.Re), MidpointUnits(static_cast<Extended>(a.Im) - b.Im));
+    const int v = std::min(MidpointUnits(static_cast<Extended>(a.Re) - b.Re),
+                           MidpointUnits(static_cast<Extended>(a.Im) - b.Im));
     CheckComplex(add, "DecidedComplexSub", DecidedComplexSub, ComplexSub, a, b, v, pa && pb);
   }
   // The near ties of the sums, in either part, the other part a random picture sum.
@@ -321,7 +355,8 @@ TEST(DecidedComplex, AddSubAndSquareAddAreTheExtendedOperations) {
     const TComplex z = Complex(g, pz, false), c = Complex(g, pc, false);
     const int units = SquareAddUnits(z, c);
     if (units <= HardUnits)
-      CheckComplex(square, "DecidedComplexSquareAdd", DecidedComplexSquareAdd, SquareAddByExtended, z, c, units, false);
+      CheckComplex(square, "DecidedComplexSquareAdd", DecidedComplexSquareAdd, SquareAddByExtended, z, c,
+                   units, false);
   }
   add.Check(4000);
   square.Check(4000);
@@ -337,7 +372,8 @@ int ComplexSqrtUnits(const TComplex& w) {
   const double s = std::fabs(w.Im) >= w.Re ? -w.Re : w.Re;
   const Extended h = ExtendedSqrt((m + s) / 2);
   const double hd = static_cast<double>(h);
-  return std::min(MidpointUnits(h), MidpointUnits(static_cast<Extended>(w.Im) / (2 * static_cast<Extended>(hd))));
+  return std::min(MidpointUnits(h),
+                  MidpointUnits(static_cast<Extended>(w.Im) / (2 * static_cast<Extended>(hd))));
 }
 // The same for PrincipalSqrt: the modulus, t = s + Re w, and both parts of the root.
 int PrincipalSqrtUnits(const TComplex& w) {
@@ -352,8 +388,8 @@ int PrincipalSqrtUnits(const TComplex& w) {
 }
 
 template <typename Decided, typename Counterpart>
-void CheckRoot(Tally& t, const char* what, Decided decided, Counterpart counterpart, const TComplex& w, int units,
-               bool picture) {
+void CheckRoot(Tally& t, const char* what, Decided decided, Counterpart counterpart, const TComplex& w,
+               int units, bool picture) {
   const TComplex unset = {0x1.dead5p-77, -0x1.beefp-66};
   TComplex r = unset, want;
   const bool ok = decided(w, r);
@@ -361,14 +397,14 @@ void CheckRoot(Tally& t, const char* what, Decided decided, Counterpart counterp
   t.Count(ok, units, picture);
   if ((ok && !Same(r, want)) || (!ok && !Same(r, unset)))
     if (t.Report())
-      ADD_FAILURE() << std::hexfloat << what << "({" << w.Re << ", " << w.Im << "}) " << ok << " {" << r.Re << ", "
-                    << r.Im << "}, extended {" << want.Re << ", " << want.Im << "}";
+      ADD_FAILURE() << std::hexfloat << what << "({" << w.Re << ", " << w.Im << "}) " << ok << " {" << r.Re
+                    << ", " << r.Im << "}, extended {" << want.Re << ", " << want.Im << "}";
 }
 
 TEST(DecidedRoots, RootsAreTheExtendedRoots) {
   Tally root{"DecidedComplexSqrt"}, principal{"DecidedPrincipalSqrt"};
   Rng g{3};
-  const long long n = 300000 * Scale();
+  const long long n = 600000 * Scale();
   for (long long i = 0; i < n; ++i) {
     bool p;
     const TComplex w = Complex(g, p);
@@ -382,7 +418,17 @@ TEST(DecidedRoots, RootsAreTheExtendedRoots) {
     const TComplex w = Complex(g, p, false);
     const int u = ComplexSqrtUnits(w), v = PrincipalSqrtUnits(w);
     if (u <= HardUnits) CheckRoot(root, "DecidedComplexSqrt", DecidedComplexSqrt, ComplexSqrt, w, u, false);
-    if (v <= HardUnits) CheckRoot(principal, "DecidedPrincipalSqrt", DecidedPrincipalSqrt, PrincipalSqrt, w, v, false);
+    if (v <= HardUnits)
+      CheckRoot(principal, "DecidedPrincipalSqrt", DecidedPrincipalSqrt, PrincipalSqrt, w, v, false);
+  }
+  // Where the modulus' error weighs most: 0 < Re w nearly |Im w|, so that M - Re w is about
+  // 0.41 M and the first part of ComplexSqrt carries 3.4 times the modulus' relative error.
+  for (long long i = 0; i < 8 * n; ++i) {
+    const double x = std::fabs(PictureReal(g));
+    const double y = x * (1 + static_cast<double>(g.Next() >> 44) * 0x1p-28) * (g.Coin() ? -1 : 1);
+    const int u = ComplexSqrtUnits({x, y});
+    if (u <= HardUnits)
+      CheckRoot(root, "DecidedComplexSqrt", DecidedComplexSqrt, ComplexSqrt, {x, y}, u, false);
   }
   // Roots beside powers of two and midpoints: sqrt(4^k (1 + j 2^-52)) = 2^k (1 + j 2^-53
   // - ...) and sqrt(4^k (1 - j 2^-53)) are, for odd j, just beside a midpoint; an imaginary
@@ -397,7 +443,8 @@ TEST(DecidedRoots, RootsAreTheExtendedRoots) {
           for (const double sign : {1.0, -1.0}) {
             for (const TComplex w : {TComplex{sign * a, delta * a}, TComplex{sign * a, -delta * a},
                                      TComplex{delta * a, 2 * sign * a}, TComplex{-delta * a, 2 * sign * a}}) {
-              CheckRoot(root, "DecidedComplexSqrt", DecidedComplexSqrt, ComplexSqrt, w, ComplexSqrtUnits(w), false);
+              CheckRoot(root, "DecidedComplexSqrt", DecidedComplexSqrt, ComplexSqrt, w, ComplexSqrtUnits(w),
+                        false);
               CheckRoot(principal, "DecidedPrincipalSqrt", DecidedPrincipalSqrt, PrincipalSqrt, w,
                         PrincipalSqrtUnits(w), false);
             }
@@ -420,12 +467,14 @@ TEST(DecidedPairs, QuotientsAreTheExtendedQuotients) {
     quotient.Count(ok, units, picture);
     if (ok && !Same(r, want))
       if (quotient.Report())
-        ADD_FAILURE() << std::hexfloat << "DecidedQuotient(" << v << ", " << d << ") " << ok << " " << r << ", extended " << want;
+        ADD_FAILURE() << std::hexfloat << "DecidedQuotient(" << v << ", " << d << ") " << ok << " " << r
+                      << ", extended " << want;
   };
-  const long long n = 400000 * Scale();
+  const long long n = 800000 * Scale();
   for (long long i = 0; i < n; ++i) {
     const Kind kv = DrawKind(g, false), kd = DrawKind(g, false);
-    const double v = g.Below(50) == 0 ? std::ldexp(g.Significand(), g.Below(798) - 399) * (g.Coin() ? -1 : 1) : Real(g, kv);
+    const double v = g.Below(50) == 0 ? std::ldexp(g.Significand(), g.Below(798) - 399) * (g.Coin() ? -1 : 1)
+                                      : Real(g, kv);
     double d = std::fabs(g.Below(50) == 0 ? std::ldexp(g.Significand(), g.Below(798) - 399) : Real(g, kd));
     if (d == 0) d = 1 + g.Below(16);
     check(v, d, kv == kPlane && kd == kPlane, false);
