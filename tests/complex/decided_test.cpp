@@ -50,8 +50,8 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // The kinds of operands. Plane: |x| below 4, uniformly, as in the pictures; scaled: 2^-30
 // to 2^20 by exponent. Few bits: k/60, k/16 and small integers, whose sums and products
-// fit in 64 bits and fall on ties at 53. Outside: beyond the decided range (tiny, huge,
-// subnormal, inf, NaN).
+// fit in 64 bits and fall on ties at 53. Outside: at the ends of the pairs' range 2^-400 ..
+// 2^400 and beyond it (tiny, huge, subnormal, inf, NaN).
 enum Kind { kPlane, kScaled, kFewBits, kZero, kOutside };
 
 double FewBitsReal(Rng& g) {
@@ -65,9 +65,11 @@ double FewBitsReal(Rng& g) {
   }
 }
 double OutsideReal(Rng& g) {
-  switch (g.Below(7)) {
+  switch (g.Below(8)) {
     case 0:
       return std::ldexp(g.Significand(), -500);
+    case 6:
+      return std::ldexp(g.Significand(), g.Coin() ? g.Below(4) - 402 : g.Below(4) + 397);  // about 2^-+400
     case 1:
       return std::ldexp(g.Significand(), 600);
     case 2:
