@@ -1,8 +1,9 @@
 // The operations of complex.h formed in double arithmetic with pairs (extended/
 // double_pair.h): each returns true with exactly the doubles its extended counterpart
-// stores, or false, writing nothing, where its bound leaves a rounding open; the caller
-// then forms the result in extended. Where Extended is the software type this is the fast
-// way to the same doubles.
+// stores, or false where its bound leaves a rounding open; the caller then forms the result
+// in extended. The complex functions write nothing when they return false; DecidedSum and
+// DecidedQuotient, like ExactPairStored, always write their double, meaningful on true.
+// Where Extended is the software type this is the fast way to the same doubles.
 #pragma once
 
 #include "complex/complex.h"
@@ -33,13 +34,13 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
 // ComplexAdd and ComplexSub.
 [[gnu::always_inline]] inline bool DecidedComplexAdd(const TComplex& a, const TComplex& b, TComplex& r) {
   double re, im;
-  if (!(DecidedSum(a.Re, b.Re, re) & DecidedSum(a.Im, b.Im, im))) return false;
+  if (!(DecidedSum(a.Re, b.Re, re) && DecidedSum(a.Im, b.Im, im))) return false;
   r = {re, im};
   return true;
 }
 [[gnu::always_inline]] inline bool DecidedComplexSub(const TComplex& a, const TComplex& b, TComplex& r) {
   double re, im;
-  if (!(DecidedSum(a.Re, -b.Re, re) & DecidedSum(a.Im, -b.Im, im))) return false;
+  if (!(DecidedSum(a.Re, -b.Re, re) && DecidedSum(a.Im, -b.Im, im))) return false;
   r = {re, im};
   return true;
 }
@@ -53,7 +54,7 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
 // difference is exactly +0.
 [[gnu::always_inline]] inline bool DecidedComplexSquareAdd(const TComplex& z, const TComplex& c, TComplex& r) {
   const double x = z.Re, y = z.Im;
-  if (!(PairRange(x) & PairRange(y))) return false;
+  if (!(PairRange(x) && PairRange(y))) return false;
   const TDoublePair a = TwoSquare(x), b = TwoSquare(y);
   const TDoublePair s = TwoSum(a.hi, -b.hi);
   const TDoublePair d = TwoSum(s.hi, s.lo + (a.lo - b.lo));
@@ -62,8 +63,8 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
   const double mr = equal ? 0.0 : d.hi;
   const TDoublePair p = TwoProduct(x, y);
   double mi, re, im;
-  if (!((equal || RoundsTo(d.hi, d.lo, bound)) & ExactPairStored({2 * p.hi, 2 * p.lo}, mi))) return false;
-  if (!(DecidedSum(mr, c.Re, re) & DecidedSum(mi, c.Im, im))) return false;
+  if (!((equal || RoundsTo(d.hi, d.lo, bound)) && ExactPairStored({2 * p.hi, 2 * p.lo}, mi))) return false;
+  if (!(DecidedSum(mr, c.Re, re) && DecidedSum(mi, c.Im, im))) return false;
   r = {re, im};
   return true;
 }
@@ -140,7 +141,7 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
   r = first ? TComplex{qv, h.hi} : TComplex{h.hi, qv};
   early = first ? TComplex{q0, h0} : TComplex{h0, q0};
   const double bound = (s < 0 ? 0x1.4p-62 : 0x1.5p-63) * h.hi;
-  return RoundsTo(h.hi, h.lo, bound) & ((y == 0) || RoundsTo(q.hi, q.lo, 0x1.00001p-64 * std::fabs(q.hi)));
+  return RoundsTo(h.hi, h.lo, bound) && ((y == 0) || RoundsTo(q.hi, q.lo, 0x1.00001p-64 * std::fabs(q.hi)));
 }
 
 [[gnu::always_inline]] inline bool DecidedComplexSqrt(const TComplex& w, TComplex& r) {
@@ -149,7 +150,7 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
     r = w;
     return true;
   }
-  if (!(PairRange(x) & PairRange(y))) return false;
+  if (!(PairRange(x) && PairRange(y))) return false;
   TComplex root, early;
   if (!DecidedRoot(x, y, root, early)) return false;
   r = root;
@@ -166,7 +167,7 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
 // F != 0. So the side is known as soon as the early parts are.
 [[gnu::always_inline]] inline bool DecidedComplexSqrtToward(const TComplex& w, const TComplex& f, TComplex& r) {
   const double x = w.Re, y = w.Im;
-  if (!(PairRange(x) & PairRange(y)) || ((x == 0) & (y == 0))) return false;
+  if (!(PairRange(x) && PairRange(y)) || ((x == 0) & (y == 0))) return false;
   TComplex root, early;
   const bool decided = DecidedRoot(x, y, root, early);
   const double p1 = early.Re * f.Re, p2 = early.Im * f.Im;

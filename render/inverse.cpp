@@ -98,7 +98,7 @@ void PrincipalSqrt(const TComplex& w, TComplex& r) {
 // q0. t = 0 is left to the extended form.
 bool DecidedPrincipalSqrt(const TComplex& w, TComplex& r) {
   const double x = w.Re, y = w.Im;
-  if (!(PairRange(x) & PairRange(y)) || ((x == 0) & (y == 0))) return false;
+  if (!(PairRange(x) && PairRange(y)) || ((x == 0) & (y == 0))) return false;
   const TDoublePair m = PairModulus(x, y);
   double t;
   if (!(RoundsTo(m.hi, m.lo, 0x1.00001p-63 * m.hi) && DecidedSum(m.hi, x, t) && t >= 0x1p-900)) return false;
