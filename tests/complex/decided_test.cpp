@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "render/inverse.h"
+#include "render/rays.h"
 
 namespace {
 
@@ -454,6 +455,39 @@ TEST(DecidedRoots, RootsAreTheExtendedRoots) {
         }
   root.Check(3000);
   principal.Check(3000);
+}
+
+// The root on the side of a reference: random references, and references nearly
+// perpendicular to the root (f = i root (1 + e) + tiny), where the side is decided by a
+// product sum that cancels and must be declined or right.
+TEST(DecidedRoots, RootTowardAReferenceIsTheExtendedOne) {
+  Rng g{11};
+  long long calls = 0, decided = 0, wrong = 0;
+  const long long n = 200000 * Scale();
+  for (long long i = 0; i < n; ++i) {
+    bool p;
+    const TComplex w = Complex(g, p, false);
+    TComplex root;
+    ComplexSqrt(w, root);
+    const double e = static_cast<double>(g.Below(2001) - 1000) * 0x1p-50;
+    const TComplex f = i % 2 == 0 ? Complex(g, p, false)
+                                  : TComplex{-root.Im * (1 + e) + PictureReal(g) * 0x1p-60, root.Re * (1 - e)};
+    const TComplex unset = {0x1.dead5p-77, -0x1.beefp-66};
+    TComplex r = unset, want;
+    const bool ok = DecidedComplexSqrtToward(w, f, r);
+    ComplexSqrtToward(w, f, want);
+    ++calls;
+    decided += ok;
+    if ((ok && !Same(r, want)) || (!ok && !Same(r, unset))) {
+      if (++wrong <= 5)
+        ADD_FAILURE() << std::hexfloat << "DecidedComplexSqrtToward({" << w.Re << ", " << w.Im << "}, {" << f.Re
+                      << ", " << f.Im << "}) " << ok << " {" << r.Re << ", " << r.Im << "}, extended {" << want.Re
+                      << ", " << want.Im << "}";
+    }
+  }
+  std::printf("DecidedComplexSqrtToward: %lld calls, %lld decided, %lld wrong\n", calls, decided, wrong);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(decided, calls * 9 / 10);
 }
 
 TEST(DecidedPairs, QuotientsAreTheExtendedQuotients) {
