@@ -173,8 +173,12 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
   const double p1 = early.Re * f.Re, p2 = early.Im * f.Im;
   const double d = p1 + p2;
   const double size = std::fabs(p1) + std::fabs(p2);
-  if (!(decided & (std::fabs(d) > 0x1p-46 * size) & (size > 0x1p-900))) return false;
-  const bool flip = d < 0;
+  // Both products exactly zero (a factor of each is; the early parts are zero where the
+  // root's are): d is a zero, and zeros are >= 0. A real root and an imaginary reference,
+  // or the other way round, on the real rays of a real parameter.
+  const bool zero = ((early.Re == 0) | (f.Re == 0)) & ((early.Im == 0) | (f.Im == 0));
+  if (!(decided & (zero | ((std::fabs(d) > 0x1p-46 * size) & (size > 0x1p-900))))) return false;
+  const bool flip = !zero & (d < 0);
   r = flip ? TComplex{-root.Re, -root.Im} : root;
   return true;
 }

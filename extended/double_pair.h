@@ -99,22 +99,20 @@ inline constexpr double Unit64 = 0x1p-64;
 }
 
 // R53(R64(hi + lo)) for an exact pair from TwoSum or TwoProduct (hi the value rounded once
-// to double, so |lo| <= ulp(hi) / 2), in r; false where lo != 0 and |hi| lies outside
-// [2^-959, 2^999). With E the exponent of hi, the value lies in hi's binade, whose 64-bit
-// grid is g = ulp(hi) / 2^11, or, when |hi| is a power of two and lo points toward zero,
-// in the binade below with the grid g / 2. hi is an even multiple of the grid, so R64
-// rounds lo to the nearest multiple of the grid, ties to the even multiple; adding and
-// subtracting C = 1.5 2^(E-11) (or half of it), whose ulp is that grid and which is itself
-// an even multiple of it, does exactly that. hi + lo' then has at most 64 bits, and its
-// rounding to double, ties to even, is the double sum. A zero lo leaves hi, signed zeros
-// included.
+// to double, so |lo| <= ulp(hi) / 2): true with r = hi where that is the stored double,
+// false where lo != 0 and |hi| lies outside [2^-959, 2^999) or the stored double is a
+// neighbour of hi (a tie at 53 bits that goes to the even neighbour: rare). With E the
+// exponent of hi, the value lies in hi's binade, whose 64-bit grid is g = ulp(hi) / 2^11,
+// and R64 rounds lo to the nearest multiple of g, ties to the even multiple (hi is an even
+// one); adding and subtracting C = 1.5 2^(E-11), whose ulp is g and which is itself an
+// even multiple of g, does exactly that, and hi + lo' has at most 64 bits, so that its
+// rounding to double is the double sum. Where |hi| is a power of two and lo points toward
+// zero the value lies in the binade below, with the grid g / 2; but there |lo| <= ulp(hi) / 4,
+// so both the stored double and the double sum of the coarser rounding are hi (a tie there
+// goes to hi, which is even). A zero lo leaves hi, signed zeros included.
 [[gnu::always_inline]] inline bool ExactPairStored(const TDoublePair& x, double& r) {
-  const std::uint64_t b = std::bit_cast<std::uint64_t>(x.hi);
-  const std::uint64_t e = (b >> 52) & 0x7ff;
-  const bool belowBinade = ((b & 0xfffffffffffffu) == 0) & (((std::bit_cast<std::uint64_t>(x.lo) ^ b) >> 63) != 0);
-  const std::uint64_t cb = (((e - 11) << 52) | (std::uint64_t{1} << 51)) - (std::uint64_t{belowBinade} << 52);
-  const double c = std::bit_cast<double>(cb);
-  const double l = (x.lo + c) - c;
-  r = x.lo == 0 ? x.hi : x.hi + l;
-  return (x.lo == 0) | (e - 64 < 1958);
+  const std::uint64_t e = (std::bit_cast<std::uint64_t>(x.hi) >> 52) & 0x7ff;
+  const double c = std::bit_cast<double>(((e - 11) << 52) | (std::uint64_t{1} << 51));
+  r = x.hi;
+  return (x.lo == 0) || ((e - 64 < 1958) && x.hi + ((x.lo + c) - c) == x.hi);
 }

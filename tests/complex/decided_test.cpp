@@ -466,12 +466,16 @@ TEST(DecidedRoots, RootTowardAReferenceIsTheExtendedOne) {
   const long long n = 200000 * Scale();
   for (long long i = 0; i < n; ++i) {
     bool p;
-    const TComplex w = Complex(g, p, false);
+    TComplex w = Complex(g, p, false);
     TComplex root;
     ComplexSqrt(w, root);
     const double e = static_cast<double>(g.Below(2001) - 1000) * 0x1p-50;
-    const TComplex f = i % 2 == 0 ? Complex(g, p, false)
-                                  : TComplex{-root.Im * (1 + e) + PictureReal(g) * 0x1p-60, root.Re * (1 - e)};
+    TComplex f = i % 2 == 0 ? Complex(g, p, false)
+                            : TComplex{-root.Im * (1 + e) + PictureReal(g) * 0x1p-60, root.Re * (1 - e)};
+    if (i % 16 == 1) {  // real or imaginary roots against real or imaginary references
+      w.Im = i % 32 == 1 ? 0.0 : -0.0;
+      f = g.Coin() ? TComplex{0.0, PictureReal(g)} : TComplex{PictureReal(g), g.Coin() ? 0.0 : -0.0};
+    }
     const TComplex unset = {0x1.dead5p-77, -0x1.beefp-66};
     TComplex r = unset, want;
     const bool ok = DecidedComplexSqrtToward(w, f, r);
