@@ -90,9 +90,6 @@ test: test-release test-windows test-asan
 bench: build
 	for b in build/release/bench_*; do $$b; done
 
-build/soft/build.ninja:
-	cmake --preset soft -DORBIVANE_WERROR=$(WERROR)
-
 # The software extended type against the x87 unit: every picture of the grid in both builds,
 # run side by side (bench/compare_grid.py), with the ratios.
 .PHONY: bench-soft
