@@ -255,6 +255,8 @@ typedef decltype(TPair{} < TPair{}) TMask;  // lanes all ones or all zeros
 inline TPair Sqrt(TPair v) {
 #if defined(__SSE2__)
   return __builtin_ia32_sqrtpd(v);
+#elif defined(__wasm_simd128__)
+  return __builtin_wasm_sqrt_f64x2(v);
 #else
   return TPair{__builtin_sqrt(v[0]), __builtin_sqrt(v[1])};
 #endif
