@@ -18,26 +18,14 @@
 #include <limits>
 
 #include "render/inverse.h"
+#include "random_operands.h"
 #include "render/rays.h"
 
 namespace {
 
-long long Scale() {
-  const char* s = std::getenv("ORBIVANE_DIFFTEST_SCALE");
-  const long long n = s ? std::atoll(s) : 1;
-  return n > 0 ? n : 1;
-}
+long long Scale() { return DifftestScale(); }
 
-struct Rng {
-  std::uint64_t s;
-  std::uint64_t Next() {  // splitmix64
-    std::uint64_t z = (s += 0x9e3779b97f4a7c15u);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-  bool Coin() { return (Next() & 1u) != 0; }
+struct Rng : TRandomWords {
   // A significand in [1, 2) with 53 random bits.
   double Significand() { return 1.0 + static_cast<double>(Next() >> 12) * 0x1p-52; }
 };

@@ -4,6 +4,7 @@
 // Only where long double is the x87 format. ORBIVANE_DIFFTEST_SCALE=N runs N times as
 // many cases with a progress line (make difftest).
 #include "extended/soft_extended.h"
+#include "random_operands.h"
 
 #include <gtest/gtest.h>
 
@@ -20,27 +21,15 @@ namespace {
 constexpr int Mask = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 constexpr std::uint64_t Top = std::uint64_t{1} << 63;
 
-long long Scale() {
-  const char* s = std::getenv("ORBIVANE_DIFFTEST_SCALE");
-  const long long n = s ? std::atoll(s) : 1;
-  return n > 0 ? n : 1;
-}
+long long Scale() { return DifftestScale(); }
 #ifdef _WIN32
 constexpr long long Share = 20;  // the C runtime's flag functions are slow under wine
 #else
 constexpr long long Share = 1;
 #endif
 
-struct Rng {
-  std::uint64_t s;
-  std::uint64_t Next() {  // splitmix64
-    std::uint64_t z = (s += 0x9e3779b97f4a7c15u);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    return z ^ (z >> 31);
-  }
-  unsigned Below(unsigned n) { return static_cast<unsigned>(Next() % n); }
-  bool Coin() { return Next() & 1u; }
+struct Rng : TRandomWords {
+  unsigned Below(unsigned n) { return TRandomWords::Below(n); }
 };
 
 SoftExtended Bits(unsigned se, std::uint64_t m) { return SoftExtended::FromBits(static_cast<std::uint16_t>(se), m); }
