@@ -52,7 +52,8 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
 // extended value differs from X by at most u (A + B) + u |R64(A) - R64(B)| (u = 2^-64),
 // so the bound (1 + 2^-20) u (A + B + |X|) covers both. For x = +-y the extended
 // difference is exactly +0.
-[[gnu::always_inline]] inline bool DecidedComplexSquareAdd(const TComplex& z, const TComplex& c, TComplex& r) {
+[[gnu::always_inline]] inline bool DecidedComplexSquareAdd(const TComplex& z, const TComplex& c,
+                                                           TComplex& r) {
   const double x = z.Re, y = z.Im;
   if (!(PairRange(x) && PairRange(y))) return false;
   const TDoublePair a = TwoSquare(x), b = TwoSquare(y);
@@ -165,7 +166,8 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
 // |b' Im f|) (1 + 2^-48), plus 2^-1074 for underflow, of E: |D| > 2^-46 (|a' Re f| +
 // |b' Im f|), the products taken as doubles and above 2^-900, gives F the sign of D, and
 // F != 0. So the side is known as soon as the early parts are.
-[[gnu::always_inline]] inline bool DecidedComplexSqrtToward(const TComplex& w, const TComplex& f, TComplex& r) {
+[[gnu::always_inline]] inline bool DecidedComplexSqrtToward(const TComplex& w, const TComplex& f,
+                                                            TComplex& r) {
   const double x = w.Re, y = w.Im;
   if (!(PairRange(x) && PairRange(y)) || ((x == 0) & (y == 0))) return false;
   TComplex root, early;

@@ -57,21 +57,34 @@ double RandomReal() {
   return static_cast<double>(RandomState) / 4294967296.0;  // exact: a 32-bit integer over 2^32
 }
 
-void RandomSign(const TComplex& z, TComplex& r) {
-  if (RandomReal() >= 0.5)
+namespace {
+
+// The walk's choices that depend on the parameter alone: the principal root for
+// Re c <= -0.2, and the threshold of the biased sign.
+struct TWalkRule {
+  bool principal;
+  double threshold;
+};
+
+TWalkRule WalkRule(const TComplex& c) {
+  const Extended re = c.Re;
+  return {re <= MinusOneFifth, re > MinusOneFifth && c.Im > 0 ? 1 - 0.77 : 0.77};  // 1 - 0.77 exact
+}
+
+// z or -z, one draw: z unless r < t.
+void SignByThreshold(const TComplex& z, double t, TComplex& r) {
+  if (RandomReal() >= t)
     r = z;
   else
     Negate(z, r);
 }
 
+}  // namespace
+
+void RandomSign(const TComplex& z, TComplex& r) { SignByThreshold(z, 0.5, r); }
+
 void BiasedRandomSign(const TComplex& z, TComplex& r) {
-  double t = 0.77;
-  if (static_cast<Extended>(Parameter.Re) > MinusOneFifth && Parameter.Im > 0)
-    t = 1 - 0.77;  // exact: 0x1.d70a3d70a3d7p-3
-  if (RandomReal() >= t)
-    r = z;
-  else
-    Negate(z, r);
+  SignByThreshold(z, WalkRule(Parameter).threshold, r);
 }
 
 void PrincipalSqrt(const TComplex& w, TComplex& r) {
@@ -93,9 +106,9 @@ void PrincipalSqrt(const TComplex& w, TComplex& r) {
 // Re w)) from the exact sum. For t > 0, the first part R53(R64(sqrt(t / 2))) (t / 2 exact)
 // from the root's pair, and the second part R53(R64(Im w / D64)) with D64 = R64(sqrt(2 t)) =
 // 2 R64(sqrt(t / 2)) within u of D = 2 sqrt(t / 2): the extended quotient lies within
-// (2u + O(u^2)) Q of Q = Im w / D, which is formed as q0 + rem / D within 2^-100 Q
-// (q0 within a few ulps, rem = Im w - q0 D with the pair of D) and renormalised; Im w = 0 gives the signed zero
-// q0. t = 0 is left to the extended form.
+// (2u + O(u^2)) Q of Q = Im w / D, which is formed as q0 + rem / D within 2^-100 Q (q0
+// within a few ulps, rem = Im w - q0 D with the pair of D) and renormalised; Im w = 0 gives
+// the signed zero q0. t = 0 is left to the extended form.
 bool DecidedPrincipalSqrt(const TComplex& w, TComplex& r) {
   const double x = w.Re, y = w.Im;
   if (!(PairRange(x) && PairRange(y)) || ((x == 0) & (y == 0))) return false;
@@ -128,18 +141,6 @@ void StartInverseWalk() {
 
 namespace {
 
-// The walk's choices that depend on the parameter alone: the principal root for
-// Re c <= -0.2, and the threshold of the biased sign.
-struct TWalkRule {
-  bool principal;
-  double threshold;
-};
-
-TWalkRule WalkRule(const TComplex& c) {
-  const Extended re = c.Re;
-  return {re <= MinusOneFifth, re > MinusOneFifth && c.Im > 0 ? 1 - 0.77 : 0.77};
-}
-
 // StepInverseWalk(i) under the rule of the parameter c.
 void StepWalk(int i, const TComplex& c, const TWalkRule& rule) {
   TComplex w;
@@ -150,8 +151,7 @@ void StepWalk(int i, const TComplex& c, const TWalkRule& rule) {
     if (!(DecidedFirst && DecidedComplexSqrt(w, WalkPoint))) ComplexSqrt(w, WalkPoint);
   }
   SetWalkOffsets(WalkPoint);
-  const double t = i < 1000 || i > 4000 ? 0.5 : rule.threshold;
-  if (!(RandomReal() >= t)) Negate(WalkPoint, WalkPoint);
+  SignByThreshold(WalkPoint, i < 1000 || i > 4000 ? 0.5 : rule.threshold, WalkPoint);
 }
 
 }  // namespace
