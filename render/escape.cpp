@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -252,6 +253,28 @@ typedef double TPair __attribute__((vector_size(16)));
 
 typedef decltype(TPair{} < TPair{}) TMask;  // lanes all ones or all zeros
 
+// Whether any lane of a mask is set: on WebAssembly one instruction, where the two lanes
+// taken out and joined cost three (GCC already does well with those on x86-64).
+inline bool AnyLane(TMask m) {
+#if defined(__wasm_simd128__)
+  typedef signed char TBytes __attribute__((vector_size(16)));
+  return __builtin_wasm_any_true_v128(reinterpret_cast<TBytes>(m));
+#else
+  return (m[0] | m[1]) != 0;
+#endif
+}
+
+// Lane l of a pair in memory, read or written in place as the double it is (a lane picked
+// by a variable, taken from the vector value, can cost a round trip through the stack).
+inline double Lane(const TPair& v, int l) {
+  double x;
+  std::memcpy(&x, reinterpret_cast<const char*>(&v) + sizeof x * l, sizeof x);
+  return x;
+}
+inline void SetLane(TPair& v, int l, double x) {
+  std::memcpy(reinterpret_cast<char*>(&v) + sizeof x * l, &x, sizeof x);
+}
+
 inline TPair Sqrt(TPair v) {
 #if defined(__SSE2__)
   return __builtin_ia32_sqrtpd(v);
@@ -297,21 +320,22 @@ struct TCertified {
   void Load(TEscapeRun& run, int k, int l, int t) {
     const double x = run.x0[t % Columns], y = run.y0[t / Columns];
     idx[k][l] = t;
-    wr[k][l] = x * x - y * y + cr;
-    wi[k][l] = (x + x) * y + ci;
-    d[k][l] = e0;
-    n[k][l] = 1;
-    sr[k][l] = si[k][l] = NoKept;
-    at[k][l] = FirstKept;
-    limit[k][l] = t / Columns == Rows - 1 ? trap : -1;
+    SetLane(wr[k], l, x * x - y * y + cr);
+    SetLane(wi[k], l, (x + x) * y + ci);
+    SetLane(d[k], l, e0);
+    SetLane(n[k], l, 1);
+    SetLane(sr[k], l, NoKept);
+    SetLane(si[k], l, NoKept);
+    SetLane(at[k], l, FirstKept);
+    SetLane(limit[k], l, t / Columns == Rows - 1 ? trap : -1);
   }
 
   // A lane whose point is no longer in flight: it orbits from 0 and its results are dropped.
   void Park(int k, int l) {
     idx[k][l] = Parked;
-    wr[k][l] = wi[k][l] = d[k][l] = 0;
-    n[k][l] = at[k][l] = limit[k][l] = -1;
-    sr[k][l] = si[k][l] = NoKept;
+    for (TPair* v : {wr, wi, d}) SetLane(v[k], l, 0);
+    for (TPair* v : {n, at, limit}) SetLane(v[k], l, -1);
+    for (TPair* v : {sr, si}) SetLane(v[k], l, NoKept);
   }
 
   // Lane (k, l)'s point has count m; the lane takes the next point.
@@ -355,17 +379,18 @@ struct TCertified {
     if (idx[k][l] == Parked) return Park(k, l);
     if (m == MaxSteps) return Finish(run, k, l, MaxSteps);
     if (s > rlo) return Finish(run, k, l, margin > rhi ? static_cast<std::uint8_t>(m) : Undecided);
-    if (s <= limit[k][l]) return Finish(run, k, l, MaxSteps);
-    if (x == sr[k][l] && y == si[k][l]) {
+    if (s <= Lane(limit[k], l)) return Finish(run, k, l, MaxSteps);
+    if (x == Lane(sr[k], l) && y == Lane(si[k], l)) {
       if (dm <= sd[k][l]) return Finish(run, k, l, MaxSteps);
-      sr[k][l] = si[k][l] = NoKept;
+      SetLane(sr[k], l, NoKept);
+      SetLane(si[k], l, NoKept);
     }
-    if (m == at[k][l]) {
+    if (m == Lane(at[k], l)) {
       if (Attracted(x, y, dm)) return Finish(run, k, l, MaxSteps);
-      sr[k][l] = x;
-      si[k][l] = y;
+      SetLane(sr[k], l, x);
+      SetLane(si[k], l, y);
       sd[k][l] = dm;
-      at[k][l] = m == FirstKept ? SecondKept : m == SecondKept ? ThirdKept : MaxSteps;
+      SetLane(at[k], l, m == FirstKept ? SecondKept : m == SecondKept ? ThirdKept : MaxSteps);
     }
   }
 
@@ -403,7 +428,7 @@ struct TCertified {
           const TPair r = Sqrt(xx + yy);
           const TPair s = r + dk[k];
           const TMask stop = (s > plo) & alive[k];
-          if (stop[0] | stop[1]) [[unlikely]] {
+          if (AnyLane(stop)) [[unlikely]] {
             const TPair margin = r - dk[k];
             for (int l = 0; l < 2; ++l)
               if (stop[l]) run.counts[t0 + 2 * k + l] = margin[l] > rhi ? static_cast<std::uint8_t>(step) : Undecided;
@@ -414,7 +439,7 @@ struct TCertified {
           x[k] = xx - yy + pcr;
           dk[k] = dk[k] * (r + s) + pe;
         }
-        if ((any[0] | any[1]) == 0) break;
+        if (!AnyLane(any)) break;
       }
       for (int k = 0; k < Pairs; ++k)
         for (int l = 0; l < 2; ++l)
@@ -450,7 +475,7 @@ struct TCertified {
         wi[k] = (x + x) * y + pci;
         d[k] = dk * (r + s) + pe;
         n[k] = nk + 1;
-        if (stop[0] | stop[1]) [[unlikely]] {
+        if (AnyLane(stop)) [[unlikely]] {
           const TPair margin = r - dk;
           for (int l = 0; l < 2; ++l)
             if (stop[l]) Stop(run, k, l, nk[l], x[l], y[l], dk[l], s[l], margin[l]);
