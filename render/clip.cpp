@@ -1,5 +1,8 @@
 #include "render/clip.h"
 
+#include "complex/decided.h"
+#include "render/inverse.h"
+
 #include <cmath>
 
 namespace {
@@ -20,14 +23,21 @@ std::int32_t Quotient(std::int32_t n, std::int32_t d) {
   return I32(RoundHalfEven(static_cast<Extended>(n) / static_cast<Extended>(d)));
 }
 
+// JuliaOffset; where the extended type is the software one, the same integer from doubles
+// alone for the coordinates below 2^20 in modulus (every point of a ray).
+std::int32_t Offset(double v) {
+  if (DecidedFirst && std::fabs(v) < 0x1p20) return DoubleJuliaOffset(v);
+  return JuliaOffset(v);
+}
+
 }  // namespace
 
 bool InsidePictureX(std::int32_t x) { return x >= -139 && x <= 139; }
 bool InsidePictureY(std::int32_t y) { return y >= -115 && y <= 115; }
 
 void DrawRaySegment(const TComplex& P, const TComplex& Q) {
-  const std::int32_t x0 = JuliaOffset(P.Re), y0 = JuliaOffset(P.Im);
-  const std::int32_t x1 = JuliaOffset(Q.Re), y1 = JuliaOffset(Q.Im);
+  const std::int32_t x0 = Offset(P.Re), y0 = Offset(P.Im);
+  const std::int32_t x1 = Offset(Q.Re), y1 = Offset(Q.Im);
   std::int32_t xs, ys;
   if (InsidePictureX(x0) && InsidePictureY(y0)) {
     // Drawn whole, even where it leaves the box: only the bitmap's edge stops it.
