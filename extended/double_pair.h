@@ -8,49 +8,65 @@
 #include <cmath>
 #include <cstdint>
 
-struct TDoublePair {
-  double hi, lo;
+// The pair of doubles, or of lanes of doubles (complex/decided_lanes.h): each function below
+// is written once for both, and the lanes' operations are those of each lane's double.
+template <typename T>
+struct TPairOf {
+  T hi, lo;
 };
+using TDoublePair = TPairOf<double>;
 
 // hi + lo = a + b exactly, hi the rounded sum (Knuth's two-sum; no overflow).
-[[gnu::always_inline]] inline TDoublePair TwoSum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
+template <typename T>
+[[gnu::always_inline]] inline TPairOf<T> TwoSum(T a, T b) {
+  const T s = a + b;
+  const T bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // TwoSum where a == 0 or |a| >= |b| (Dekker's fast two-sum).
-[[gnu::always_inline]] inline TDoublePair FastTwoSum(double a, double b) {
-  const double s = a + b;
+template <typename T>
+[[gnu::always_inline]] inline TPairOf<T> FastTwoSum(T a, T b) {
+  const T s = a + b;
   return {s, b - (s - a)};
 }
 
 // hi + lo = a * b exactly, hi the rounded product, for |a|, |b| < 2^995 and a product that
 // is 0 or at least 2^-968 in modulus (so that its error is a double). With a fused
-// multiply-add where the processor has one; elsewhere by Veltkamp's splitting into halves
-// of 26 and 27 bits, whose four partial products are exact (Dekker).
-[[gnu::always_inline]] inline double SplitHigh(double a) {
-  const double t = 134217729.0 * a;  // 2^27 + 1
+// multiply-add where the processor has one (for doubles; lanes always split); elsewhere by
+// Veltkamp's splitting into halves of 26 and 27 bits, whose four partial products are
+// exact (Dekker).
+inline constexpr bool FusedMultiplyAdd =
+#if defined(__aarch64__) || defined(__FMA__)
+    true;
+#else
+    false;
+#endif
+template <typename T>
+[[gnu::always_inline]] inline T SplitHigh(T a) {
+  const T t = 134217729.0 * a;  // 2^27 + 1
   return t - (t - a);
 }
-[[gnu::always_inline]] inline TDoublePair TwoProduct(double a, double b) {
-  const double p = a * b;
-#if defined(__aarch64__) || defined(__FMA__)
-  return {p, __builtin_fma(a, b, -p)};
-#else
-  const double ah = SplitHigh(a), al = a - ah;
-  const double bh = SplitHigh(b), bl = b - bh;
-  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
-#endif
+template <typename T>
+[[gnu::always_inline]] inline TPairOf<T> TwoProduct(T a, T b) {
+  const T p = a * b;
+  if constexpr (FusedMultiplyAdd && sizeof(T) == sizeof(double)) {
+    return {p, __builtin_fma(a, b, -p)};
+  } else {
+    const T ah = SplitHigh(a), al = a - ah;
+    const T bh = SplitHigh(b), bl = b - bh;
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+  }
 }
-[[gnu::always_inline]] inline TDoublePair TwoSquare(double a) {
-  const double p = a * a;
-#if defined(__aarch64__) || defined(__FMA__)
-  return {p, __builtin_fma(a, a, -p)};
-#else
-  const double ah = SplitHigh(a), al = a - ah;
-  return {p, ((ah * ah - p) + 2 * (ah * al)) + al * al};
-#endif
+template <typename T>
+[[gnu::always_inline]] inline TPairOf<T> TwoSquare(T a) {
+  const T p = a * a;
+  if constexpr (FusedMultiplyAdd && sizeof(T) == sizeof(double)) {
+    return {p, __builtin_fma(a, a, -p)};
+  } else {
+    const T ah = SplitHigh(a), al = a - ah;
+    return {p, ((ah * ah - p) + 2 * (ah * al)) + al * al};
+  }
 }
 
 // sqrt(hi + lo) for hi >= 2^-900 (a normal double whose square root's square has a double

@@ -1,6 +1,7 @@
 #include "render/ray_layer.h"
 
 #include "complex/decided.h"
+#include "complex/decided_lanes.h"
 #include "render/clip.h"
 #include "render/rays.h"
 
@@ -172,11 +173,38 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
     }
     pull[k] = {static_cast<double>(turns.cos[num[k]] * radius), static_cast<double>(turns.sin[num[k]] * radius)};
   }
-  // Backward passes: lane k pulls back from its own depth n[k] to 0.
-  for (int d = deepest; d >= 1; --d)
-    for (int k = 0; k < Rays; ++k)
-      if (n[k] >= d && !(DecidedFirst && DecidedStepBackward(pull[k], c, orbit[d - 1][k], pull[k])))
-        pull[k] = StepBackward(pull[k], c, orbit[d - 1][k]);
+  // Backward passes: lane k pulls back from its own depth n[k] to 0. Where the decided
+  // steps come first, two rays at a time in the lanes of a vector, and a lane they leave
+  // open (or whose ray is idle at this depth) on its own.
+  const auto pullBack = [&](int k, int d) {
+    if (!(DecidedFirst && DecidedStepBackward(pull[k], c, orbit[d - 1][k], pull[k])))
+      pull[k] = StepBackward(pull[k], c, orbit[d - 1][k]);
+  };
+  const TComplexLanes cc = {LaneSplat(c.Re), LaneSplat(c.Im)};
+  for (int d = deepest; d >= 1; --d) {
+    int k = 0;
+    if constexpr (DecidedFirst) {
+      for (; k + 1 < Rays; k += 2) {
+        const bool first = n[k] >= d, second = n[k + 1] >= d;
+        if (!(first && second)) {
+          if (first) pullBack(k, d);
+          if (second) pullBack(k + 1, d);
+          continue;
+        }
+        const TComplex &f0 = orbit[d - 1][k], &f1 = orbit[d - 1][k + 1];
+        const TComplexLanes z = {TLanes{pull[k].Re, pull[k + 1].Re}, TLanes{pull[k].Im, pull[k + 1].Im}};
+        const TComplexLanes f = {TLanes{f0.Re, f1.Re}, TLanes{f0.Im, f1.Im}};
+        TComplexLanes r;
+        const TLaneMask ok = LaneDecidedStepBackward(z, cc, f, r);
+        if (ok[0]) pull[k] = {r.Re[0], r.Im[0]};
+        else pullBack(k, d);
+        if (ok[1]) pull[k + 1] = {r.Re[1], r.Im[1]};
+        else pullBack(k + 1, d);
+      }
+    }
+    for (; k < Rays; ++k)
+      if (n[k] >= d) pullBack(k, d);
+  }
   for (int k = 0; k < Rays; ++k) {
     walk.z[i][k] = pull[k];
     walk.steps[i][k] = static_cast<std::uint8_t>(n[k]);

@@ -1,0 +1,119 @@
+// Two lanes of complex/decided.h at once: the backward step of the external rays, w - c
+// and its root on the side of a reference, for two rays side by side in one vector of two
+// doubles (WebAssembly SIMD, SSE2, NEON). Every lane forms the operations of its scalar
+// counterpart, one for one, so it decides exactly where the scalar functions decide and
+// gives exactly their doubles; a lane that declines is formed again by the caller, on its
+// own. The bounds and their proofs are those of decided.h and double_pair.h.
+#pragma once
+
+#include "complex/decided.h"
+#include "extended/double_pair.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+typedef double TLanes __attribute__((vector_size(16)));
+typedef std::uint64_t TLaneWords __attribute__((vector_size(16)));
+typedef decltype(TLanes{} < TLanes{}) TLaneMask;  // each lane all ones (true) or all zeros
+
+struct TComplexLanes {
+  TLanes Re, Im;
+};
+
+[[gnu::always_inline]] inline TLaneWords LaneBits(TLanes v) { return std::bit_cast<TLaneWords>(v); }
+[[gnu::always_inline]] inline TLanes LaneDoubles(TLaneWords w) { return std::bit_cast<TLanes>(w); }
+// The exponent field of each lane, as a signed lane (0 .. 2047).
+[[gnu::always_inline]] inline TLaneMask LaneExponent(TLanes v) {
+  return std::bit_cast<TLaneMask>((LaneBits(v) >> 52) & 0x7ff);
+}
+// a where m, b elsewhere.
+[[gnu::always_inline]] inline TLanes LaneSelect(TLaneMask m, TLanes a, TLanes b) {
+  const TLaneWords w = std::bit_cast<TLaneWords>(m);
+  return LaneDoubles((LaneBits(a) & w) | (LaneBits(b) & ~w));
+}
+[[gnu::always_inline]] inline TLanes LaneAbs(TLanes v) { return LaneDoubles(LaneBits(v) & 0x7fffffffffffffffu); }
+[[gnu::always_inline]] inline TLanes LaneSqrt(TLanes v) {
+#if defined(__wasm_simd128__)
+  return __builtin_wasm_sqrt_f64x2(v);
+#elif defined(__SSE2__)
+  return __builtin_ia32_sqrtpd(v);
+#else
+  return TLanes{std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
+}
+[[gnu::always_inline]] inline TLanes LaneSplat(double v) { return TLanes{v, v}; }
+
+// PairRange.
+[[gnu::always_inline]] inline TLaneMask LanePairRange(TLanes x) {
+  const TLaneWords b = LaneBits(x) << 1;
+  const TLaneMask e = std::bit_cast<TLaneMask>(b >> 53);
+  return (b == 0) | ((e >= 1023 - 400) & (e < 1023 + 400));
+}
+
+// RoundsTo.
+[[gnu::always_inline]] inline TLaneMask LaneRoundsTo(TLanes hi, TLanes lo, TLanes bound) {
+  const TLaneWords b = LaneBits(hi);
+  const TLaneMask e = LaneExponent(hi);
+  const TLanes half = LaneDoubles((std::bit_cast<TLaneWords>(e) - 53) << 52);
+  const TLanes down = LaneSelect((b & 0xfffffffffffffu) == 0, half / 2, half);
+  const TLanes l = LaneDoubles(LaneBits(lo) ^ (b & 0x8000000000000000u));
+  return (e >= 64) & (e < 64 + 1958) & (l + bound < half) & (l - bound > -down);
+}
+
+// DecidedSum: r is the double sum in every lane (the fast path's sum, or the hi of its
+// exact pair); a lane decides by the exponent fields or by ExactPairStored.
+[[gnu::always_inline]] inline TLaneMask LaneDecidedSum(TLanes a, TLanes b, TLanes& r) {
+  const TLaneMask ea = LaneExponent(a), eb = LaneExponent(b);
+  const TLaneMask near = (ea - eb >= -10) & (ea - eb <= 10) & (ea < 2037);
+  const TPairOf<TLanes> x = TwoSum(a, b);
+  const TLaneMask e = LaneExponent(x.hi);
+  const TLanes c = LaneDoubles(((std::bit_cast<TLaneWords>(e) - 11) << 52) | (std::uint64_t{1} << 51));
+  const TLaneMask stored = (x.lo == 0) | ((e >= 64) & (e < 64 + 1958) & (x.hi + ((x.lo + c) - c) == x.hi));
+  r = x.hi;
+  return near | stored;
+}
+
+// DecidedComplexSub and then DecidedComplexSqrtToward, as DecidedStepBackward forms them
+// (render/ray_layer.cpp): the root of z - c on the side of the reference f.
+[[gnu::always_inline]] inline TLaneMask LaneDecidedStepBackward(const TComplexLanes& z, const TComplexLanes& c,
+                                                                const TComplexLanes& f, TComplexLanes& r) {
+  TLanes x, y;
+  TLaneMask ok = LaneDecidedSum(z.Re, -c.Re, x) & LaneDecidedSum(z.Im, -c.Im, y);
+  ok &= LanePairRange(x) & LanePairRange(y) & ~((x == 0) & (y == 0));
+  // DecidedRoot.
+  const TPairOf<TLanes> a = TwoSquare(x), b = TwoSquare(y);
+  const TPairOf<TLanes> t = TwoSum(a.hi, b.hi);
+  const TLanes m0 = LaneSqrt(t.hi);
+  const TLanes halfInverseS = 0.5 / t.hi;
+  const TLaneMask first = LaneAbs(y) >= x;
+  const TLanes s = LaneSelect(first, -x, x);
+  const TPairOf<TLanes> n0 = TwoSum(m0, s);
+  const TLanes nh = 0.5 * n0.hi;
+  const TLanes h0 = LaneSqrt(nh);
+  const TLanes halfInverseN = 0.5 / nh;
+  const TPairOf<TLanes> m0sq = TwoSquare(m0);
+  const TLanes m1 = (((t.hi - m0sq.hi) - m0sq.lo) + (t.lo + (a.lo + b.lo))) * (m0 * halfInverseS);
+  const TPairOf<TLanes> h0sq = TwoSquare(h0);
+  const TLanes inv = h0 * halfInverseN;
+  const TLanes q0 = y * inv;
+  const TPairOf<TLanes> p = TwoProduct(q0, 2 * h0);
+  const TLanes rem0 = (y - p.hi) - p.lo;
+  const TPairOf<TLanes> h = FastTwoSum(h0, (((nh - h0sq.hi) - h0sq.lo) + 0.5 * (n0.lo + m1)) * inv);
+  const TPairOf<TLanes> q = FastTwoSum(q0, (rem0 - (2 * q0) * (h.hi - h0)) * inv);
+  const TLaneMask realRoot = y == 0;
+  const TLanes qv = LaneSelect(realRoot, q0, q.hi);
+  const TComplexLanes root = {LaneSelect(first, qv, h.hi), LaneSelect(first, h.hi, qv)};
+  const TComplexLanes early = {LaneSelect(first, q0, h0), LaneSelect(first, h0, q0)};
+  const TLanes bound = LaneSelect(s < 0, LaneSplat(0x1.4p-62), LaneSplat(0x1.5p-63)) * h.hi;
+  ok &= LaneRoundsTo(h.hi, h.lo, bound) & (realRoot | LaneRoundsTo(q.hi, q.lo, 0x1.00001p-64 * LaneAbs(q.hi)));
+  // The side.
+  const TLanes p1 = early.Re * f.Re, p2 = early.Im * f.Im;
+  const TLanes d = p1 + p2;
+  const TLanes size = LaneAbs(p1) + LaneAbs(p2);
+  const TLaneMask zero = ((early.Re == 0) | (f.Re == 0)) & ((early.Im == 0) | (f.Im == 0));
+  ok &= zero | ((LaneAbs(d) > 0x1p-46 * size) & (size > 0x1p-900));
+  const TLaneWords flip = std::bit_cast<TLaneWords>(~zero & (d < 0)) & 0x8000000000000000u;
+  r = {LaneDoubles(LaneBits(root.Re) ^ flip), LaneDoubles(LaneBits(root.Im) ^ flip)};
+  return ok;
+}
