@@ -6,6 +6,7 @@
 // counterparts are SoftExtended, on the x87 builds the hardware. ORBIVANE_DIFFTEST_SCALE=N
 // runs N times as many cases.
 #include "complex/decided.h"
+#include "complex/decided_lanes.h"
 
 #include <gtest/gtest.h>
 
@@ -512,6 +513,60 @@ TEST(DecidedPairs, QuotientsAreTheExtendedQuotients) {
     check(PictureReal(g), d == 0 ? 1 : d, false, true);
   }
   quotient.Check(3000);
+}
+
+// The backward step of the rays two lanes at a time against the scalar steps: each lane
+// decides exactly where DecidedComplexSub and DecidedComplexSqrtToward decide, with their
+// doubles, whatever the other lane holds. Operands as in the test above, and points
+// z = c + w with w = 0, real, or far out (2^-420 .. 2^420).
+TEST(DecidedLanes, BackwardStepIsTheScalarOneInEachLane) {
+  Rng g{12};
+  long long lanes = 0, decided = 0, wrong = 0;
+  const long long n = 200000 * Scale();
+  for (long long i = 0; i < n; ++i) {
+    TComplex z[2], c[2], f[2];
+    for (int l = 0; l < 2; ++l) {
+      bool p;
+      c[l] = Complex(g, p, false);
+      z[l] = Complex(g, p, i % 8 == 0);
+      f[l] = Complex(g, p, false);
+      switch (g.Below(16)) {
+        case 0:
+          z[l] = c[l];
+          break;
+        case 1:
+          z[l].Im = c[l].Im;
+          break;
+        case 2:
+          z[l] = {std::ldexp(z[l].Re, g.Below(840) - 420), z[l].Im};
+          break;
+        default:
+          break;
+      }
+    }
+    if (i % 2 == 1) c[1] = c[0];  // the caller's c is one parameter
+    const TComplexLanes zl = {TLanes{z[0].Re, z[1].Re}, TLanes{z[0].Im, z[1].Im}};
+    const TComplexLanes cl = {TLanes{c[0].Re, c[1].Re}, TLanes{c[0].Im, c[1].Im}};
+    const TComplexLanes fl = {TLanes{f[0].Re, f[1].Re}, TLanes{f[0].Im, f[1].Im}};
+    TComplexLanes r;
+    const TLaneMask ok = LaneDecidedStepBackward(zl, cl, fl, r);
+    for (int l = 0; l < 2; ++l) {
+      TComplex w, want;
+      const bool scalar = DecidedComplexSub(z[l], c[l], w) && DecidedComplexSqrtToward(w, f[l], want);
+      const bool lane = ok[l] != 0;
+      ++lanes;
+      decided += lane;
+      if (lane != scalar || (lane && !Same(TComplex{r.Re[l], r.Im[l]}, want)))
+        if (++wrong <= 5)
+          ADD_FAILURE() << std::hexfloat << "lane " << l << " z {" << z[l].Re << ", " << z[l].Im << "} c {" << c[l].Re
+                        << ", " << c[l].Im << "} f {" << f[l].Re << ", " << f[l].Im << "}: lane " << lane << " {"
+                        << r.Re[l] << ", " << r.Im[l] << "}, scalar " << scalar << " {" << want.Re << ", " << want.Im
+                        << "}";
+    }
+  }
+  std::printf("LaneDecidedStepBackward: %lld lanes, %lld decided, %lld wrong\n", lanes, decided, wrong);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(decided, lanes / 2);
 }
 
 }  // namespace
