@@ -1,5 +1,5 @@
-// Two lanes of complex/decided.h at once: the backward step of the external rays, w - c
-// and its root on the side of a reference, for two rays side by side in one vector of two
+// Two lanes of complex/decided.h at once: the steps of the external rays, z^2 + c forward
+// and the root of z - c on the side of a reference backward, for two rays side by side in one vector of two
 // doubles (WebAssembly SIMD, SSE2, NEON). Every lane forms the operations of its scalar
 // counterpart, one for one, so it decides exactly where the scalar functions decide and
 // gives exactly their doubles; a lane that declines is formed again by the caller, on its
@@ -61,17 +61,37 @@ struct TComplexLanes {
   return (e >= 64) & (e < 64 + 1958) & (l + bound < half) & (l - bound > -down);
 }
 
+// ExactPairStored: r = hi in every lane, meaningful where the lane decides.
+[[gnu::always_inline]] inline TLaneMask LaneExactPairStored(const TPairOf<TLanes>& x, TLanes& r) {
+  const TLaneMask e = LaneExponent(x.hi);
+  const TLanes c = LaneDoubles(((std::bit_cast<TLaneWords>(e) - 11) << 52) | (std::uint64_t{1} << 51));
+  r = x.hi;
+  return (x.lo == 0) | ((e >= 64) & (e < 64 + 1958) & (x.hi + ((x.lo + c) - c) == x.hi));
+}
+
 // DecidedSum: r is the double sum in every lane (the fast path's sum, or the hi of its
 // exact pair); a lane decides by the exponent fields or by ExactPairStored.
 [[gnu::always_inline]] inline TLaneMask LaneDecidedSum(TLanes a, TLanes b, TLanes& r) {
   const TLaneMask ea = LaneExponent(a), eb = LaneExponent(b);
   const TLaneMask near = (ea - eb >= -10) & (ea - eb <= 10) & (ea < 2037);
-  const TPairOf<TLanes> x = TwoSum(a, b);
-  const TLaneMask e = LaneExponent(x.hi);
-  const TLanes c = LaneDoubles(((std::bit_cast<TLaneWords>(e) - 11) << 52) | (std::uint64_t{1} << 51));
-  const TLaneMask stored = (x.lo == 0) | ((e >= 64) & (e < 64 + 1958) & (x.hi + ((x.lo + c) - c) == x.hi));
-  r = x.hi;
-  return near | stored;
+  return near | LaneExactPairStored(TwoSum(a, b), r);
+}
+
+// DecidedComplexSquareAdd: z^2 + c.
+[[gnu::always_inline]] inline TLaneMask LaneDecidedSquareAdd(const TComplexLanes& z, const TComplexLanes& c,
+                                                             TComplexLanes& r) {
+  const TLanes x = z.Re, y = z.Im;
+  TLaneMask ok = LanePairRange(x) & LanePairRange(y);
+  const TPairOf<TLanes> a = TwoSquare(x), b = TwoSquare(y);
+  const TPairOf<TLanes> s = TwoSum(a.hi, -b.hi);
+  const TPairOf<TLanes> d = TwoSum(s.hi, s.lo + (a.lo - b.lo));
+  const TLaneMask equal = (a.hi == b.hi) & (a.lo == b.lo);
+  const TLanes bound = 0x1.00001p-64 * ((a.hi + b.hi) + LaneAbs(d.hi));
+  const TLanes mr = LaneSelect(equal, LaneSplat(0.0), d.hi);
+  const TPairOf<TLanes> p = TwoProduct(x, y);
+  TLanes mi;
+  ok &= (equal | LaneRoundsTo(d.hi, d.lo, bound)) & LaneExactPairStored({2 * p.hi, 2 * p.lo}, mi);
+  return ok & LaneDecidedSum(mr, c.Re, r.Re) & LaneDecidedSum(mi, c.Im, r.Im);
 }
 
 // DecidedComplexSub and then DecidedComplexSqrtToward, as DecidedStepBackward forms them

@@ -130,6 +130,7 @@ struct TRayWalk {
 void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
   TComplex (&orbit)[MaxSteps + 1][Rays] = walk.orbit;
   int n[Rays], num[Rays];
+  const TComplexLanes cc = {LaneSplat(c.Re), LaneSplat(c.Im)};
   for (int k = 0; k < Rays; ++k) {
     orbit[0][k] = walk.z[i - 1][k];
     n[k] = -1;  // still stepping
@@ -142,6 +143,7 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
   for (; depth < MaxSteps && stepping > 0; ++depth) {
     walk.far[depth] = p;
     const bool farOut = std::fabs(p) > 500;
+    bool on[Rays] = {};  // the lanes still on, where the decided steps come first
     for (int k = 0; k < Rays; ++k) {
       if (n[k] >= 0) continue;
       if (OutsideGuideDisc(orbit[depth][k]) || farOut) {
@@ -149,9 +151,37 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
         --stepping;
         continue;
       }
-      if (!(DecidedFirst && DecidedComplexSquareAdd(orbit[depth][k], c, orbit[depth + 1][k])))
+      if constexpr (DecidedFirst)
+        on[k] = true;
+      else
         orbit[depth + 1][k] = StepForward(orbit[depth][k], c);
       num[k] = (2 * num[k]) % Rays;
+    }
+    // Their steps, two rays at a time in the lanes of a vector, and a lane the lanes leave
+    // open on its own.
+    if constexpr (DecidedFirst) {
+      const TComplex(&from)[Rays] = orbit[depth];
+      TComplex(&to)[Rays] = orbit[depth + 1];
+      const auto stepOn = [&](int k) {
+        if (!DecidedComplexSquareAdd(from[k], c, to[k])) to[k] = StepForward(from[k], c);
+      };
+      int k = 0;
+      for (; k + 1 < Rays; k += 2) {
+        if (!(on[k] && on[k + 1])) {
+          if (on[k]) stepOn(k);
+          if (on[k + 1]) stepOn(k + 1);
+          continue;
+        }
+        const TComplexLanes z = {TLanes{from[k].Re, from[k + 1].Re}, TLanes{from[k].Im, from[k + 1].Im}};
+        TComplexLanes r;
+        const TLaneMask ok = LaneDecidedSquareAdd(z, cc, r);
+        if (ok[0]) to[k] = {r.Re[0], r.Im[0]};
+        else stepOn(k);
+        if (ok[1]) to[k + 1] = {r.Re[1], r.Im[1]};
+        else stepOn(k + 1);
+      }
+      for (; k < Rays; ++k)
+        if (on[k]) stepOn(k);
     }
     p = 2 * p;
   }
@@ -180,7 +210,6 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
     if (!(DecidedFirst && DecidedStepBackward(pull[k], c, orbit[d - 1][k], pull[k])))
       pull[k] = StepBackward(pull[k], c, orbit[d - 1][k]);
   };
-  const TComplexLanes cc = {LaneSplat(c.Re), LaneSplat(c.Im)};
   for (int d = deepest; d >= 1; --d) {
     int k = 0;
     if constexpr (DecidedFirst) {

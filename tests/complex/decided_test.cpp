@@ -515,13 +515,14 @@ TEST(DecidedPairs, QuotientsAreTheExtendedQuotients) {
   quotient.Check(3000);
 }
 
-// The backward step of the rays two lanes at a time against the scalar steps: each lane
-// decides exactly where DecidedComplexSub and DecidedComplexSqrtToward decide, with their
-// doubles, whatever the other lane holds. Operands as in the test above, and points
-// z = c + w with w = 0, real, or far out (2^-420 .. 2^420).
-TEST(DecidedLanes, BackwardStepIsTheScalarOneInEachLane) {
+// The steps of the rays two lanes at a time against the scalar steps: each lane decides
+// exactly where DecidedComplexSquareAdd, or DecidedComplexSub and then
+// DecidedComplexSqrtToward, decide, with their doubles, whatever the other lane holds.
+// Operands as in the tests above, and points z = c + w with w = 0, real, or far out
+// (2^-420 .. 2^420).
+TEST(DecidedLanes, StepsAreTheScalarOnesInEachLane) {
   Rng g{12};
-  long long lanes = 0, decided = 0, wrong = 0;
+  long long lanes = 0, decided[2] = {0, 0}, wrong = 0;
   const long long n = 200000 * Scale();
   for (long long i = 0; i < n; ++i) {
     TComplex z[2], c[2], f[2];
@@ -548,25 +549,31 @@ TEST(DecidedLanes, BackwardStepIsTheScalarOneInEachLane) {
     const TComplexLanes zl = {TLanes{z[0].Re, z[1].Re}, TLanes{z[0].Im, z[1].Im}};
     const TComplexLanes cl = {TLanes{c[0].Re, c[1].Re}, TLanes{c[0].Im, c[1].Im}};
     const TComplexLanes fl = {TLanes{f[0].Re, f[1].Re}, TLanes{f[0].Im, f[1].Im}};
-    TComplexLanes r;
-    const TLaneMask ok = LaneDecidedStepBackward(zl, cl, fl, r);
+    TComplexLanes r[2];
+    const TLaneMask ok[2] = {LaneDecidedSquareAdd(zl, cl, r[0]), LaneDecidedStepBackward(zl, cl, fl, r[1])};
     for (int l = 0; l < 2; ++l) {
-      TComplex w, want;
-      const bool scalar = DecidedComplexSub(z[l], c[l], w) && DecidedComplexSqrtToward(w, f[l], want);
-      const bool lane = ok[l] != 0;
-      ++lanes;
-      decided += lane;
-      if (lane != scalar || (lane && !Same(TComplex{r.Re[l], r.Im[l]}, want)))
-        if (++wrong <= 5)
-          ADD_FAILURE() << std::hexfloat << "lane " << l << " z {" << z[l].Re << ", " << z[l].Im << "} c {" << c[l].Re
-                        << ", " << c[l].Im << "} f {" << f[l].Re << ", " << f[l].Im << "}: lane " << lane << " {"
-                        << r.Re[l] << ", " << r.Im[l] << "}, scalar " << scalar << " {" << want.Re << ", " << want.Im
-                        << "}";
+      TComplex w, want[2];
+      const bool scalar[2] = {DecidedComplexSquareAdd(z[l], c[l], want[0]),
+                              DecidedComplexSub(z[l], c[l], w) && DecidedComplexSqrtToward(w, f[l], want[1])};
+      for (int step = 0; step < 2; ++step) {
+        const bool lane = ok[step][l] != 0;
+        const TComplex got = {r[step].Re[l], r[step].Im[l]};
+        ++lanes;
+        decided[step] += lane;
+        if (lane != scalar[step] || (lane && !Same(got, want[step])))
+          if (++wrong <= 5)
+            ADD_FAILURE() << std::hexfloat << (step == 0 ? "forward" : "backward") << " lane " << l << " z {"
+                          << z[l].Re << ", " << z[l].Im << "} c {" << c[l].Re << ", " << c[l].Im << "} f {"
+                          << f[l].Re << ", " << f[l].Im << "}: lane " << lane << " {" << got.Re << ", " << got.Im
+                          << "}, scalar " << scalar[step] << " {" << want[step].Re << ", " << want[step].Im << "}";
+      }
     }
   }
-  std::printf("LaneDecidedStepBackward: %lld lanes, %lld decided, %lld wrong\n", lanes, decided, wrong);
+  std::printf("Lane steps: %lld lanes, %lld forward and %lld backward decided, %lld wrong\n", lanes, decided[0],
+              decided[1], wrong);
   EXPECT_EQ(wrong, 0);
-  EXPECT_GT(decided, lanes / 2);
+  EXPECT_GT(decided[0], lanes / 4);
+  EXPECT_GT(decided[1], lanes / 4);
 }
 
 }  // namespace
