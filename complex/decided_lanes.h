@@ -1,9 +1,9 @@
 // Two lanes of complex/decided.h at once: the steps of the external rays, z^2 + c forward
-// and the root of z - c on the side of a reference backward, for two rays side by side in one vector of two
-// doubles (WebAssembly SIMD, SSE2, NEON). Every lane forms the operations of its scalar
-// counterpart, one for one, so it decides exactly where the scalar functions decide and
-// gives exactly their doubles; a lane that declines is formed again by the caller, on its
-// own. The bounds and their proofs are those of decided.h and double_pair.h.
+// and the root of z - c on the side of a reference backward, for two rays side by side in
+// one vector of two doubles (WebAssembly SIMD, SSE2, NEON). Every lane forms the operations
+// of its scalar counterpart, one for one, so it decides exactly where the scalar functions
+// decide and gives exactly their doubles; a lane that declines is formed again by the
+// caller, on its own. The bounds and their proofs are those of decided.h and double_pair.h.
 #pragma once
 
 #include "complex/decided.h"
@@ -80,8 +80,9 @@ struct TComplexLanes {
 // DecidedComplexSquareAdd: z^2 + c.
 [[gnu::always_inline]] inline TLaneMask LaneDecidedSquareAdd(const TComplexLanes& z, const TComplexLanes& c,
                                                              TComplexLanes& r) {
-  const TLanes x = z.Re, y = z.Im;
-  TLaneMask ok = LanePairRange(x) & LanePairRange(y);
+  const TLaneMask ok = LanePairRange(z.Re) & LanePairRange(z.Im);
+  // A lane out of range steps from 0 instead, which raises no floating-point flag.
+  const TLanes x = LaneSelect(ok, z.Re, LaneSplat(0)), y = LaneSelect(ok, z.Im, LaneSplat(0));
   const TPairOf<TLanes> a = TwoSquare(x), b = TwoSquare(y);
   const TPairOf<TLanes> s = TwoSum(a.hi, -b.hi);
   const TPairOf<TLanes> d = TwoSum(s.hi, s.lo + (a.lo - b.lo));
@@ -90,17 +91,20 @@ struct TComplexLanes {
   const TLanes mr = LaneSelect(equal, LaneSplat(0.0), d.hi);
   const TPairOf<TLanes> p = TwoProduct(x, y);
   TLanes mi;
-  ok &= (equal | LaneRoundsTo(d.hi, d.lo, bound)) & LaneExactPairStored({2 * p.hi, 2 * p.lo}, mi);
-  return ok & LaneDecidedSum(mr, c.Re, r.Re) & LaneDecidedSum(mi, c.Im, r.Im);
+  const TLaneMask stored = (equal | LaneRoundsTo(d.hi, d.lo, bound)) & LaneExactPairStored({2 * p.hi, 2 * p.lo}, mi);
+  return ok & stored & LaneDecidedSum(mr, c.Re, r.Re) & LaneDecidedSum(mi, c.Im, r.Im);
 }
 
 // DecidedComplexSub and then DecidedComplexSqrtToward, as DecidedStepBackward forms them
 // (render/ray_layer.cpp): the root of z - c on the side of the reference f.
 [[gnu::always_inline]] inline TLaneMask LaneDecidedStepBackward(const TComplexLanes& z, const TComplexLanes& c,
                                                                 const TComplexLanes& f, TComplexLanes& r) {
-  TLanes x, y;
-  TLaneMask ok = LaneDecidedSum(z.Re, -c.Re, x) & LaneDecidedSum(z.Im, -c.Im, y);
-  ok &= LanePairRange(x) & LanePairRange(y) & ~((x == 0) & (y == 0));
+  TLanes wr, wi;
+  TLaneMask ok = LaneDecidedSum(z.Re, -c.Re, wr) & LaneDecidedSum(z.Im, -c.Im, wi);
+  const TLaneMask ranged = LanePairRange(wr) & LanePairRange(wi) & ~((wr == 0) & (wi == 0));
+  ok &= ranged;
+  // A lane out of range takes the root of 1 instead, which raises no floating-point flag.
+  const TLanes x = LaneSelect(ranged, wr, LaneSplat(1)), y = LaneSelect(ranged, wi, LaneSplat(0));
   // DecidedRoot.
   const TPairOf<TLanes> a = TwoSquare(x), b = TwoSquare(y);
   const TPairOf<TLanes> t = TwoSum(a.hi, b.hi);

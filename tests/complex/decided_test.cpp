@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -520,6 +521,8 @@ TEST(DecidedPairs, QuotientsAreTheExtendedQuotients) {
 // DecidedComplexSqrtToward, decide, with their doubles, whatever the other lane holds.
 // Operands as in the tests above, and points z = c + w with w = 0, real, or far out
 // (2^-420 .. 2^420).
+volatile double Sink;
+
 TEST(DecidedLanes, StepsAreTheScalarOnesInEachLane) {
   Rng g{12};
   long long lanes = 0, decided[2] = {0, 0}, wrong = 0;
@@ -549,12 +552,29 @@ TEST(DecidedLanes, StepsAreTheScalarOnesInEachLane) {
     const TComplexLanes zl = {TLanes{z[0].Re, z[1].Re}, TLanes{z[0].Im, z[1].Im}};
     const TComplexLanes cl = {TLanes{c[0].Re, c[1].Re}, TLanes{c[0].Im, c[1].Im}};
     const TComplexLanes fl = {TLanes{f[0].Re, f[1].Re}, TLanes{f[0].Im, f[1].Im}};
+    // The lanes raise no floating-point flag that the scalar steps of their operands do not.
+    std::feclearexcept(FE_ALL_EXCEPT);
     TComplexLanes r[2];
     const TLaneMask ok[2] = {LaneDecidedSquareAdd(zl, cl, r[0]), LaneDecidedStepBackward(zl, cl, fl, r[1])};
+    Sink = r[0].Re[0] + r[0].Im[1] + r[1].Re[0] + r[1].Im[1] + static_cast<double>(ok[0][0] + ok[1][1]);
+    const int laneFlags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    bool scalars[2][2];
+    TComplex wants[2][2];
     for (int l = 0; l < 2; ++l) {
-      TComplex w, want[2];
-      const bool scalar[2] = {DecidedComplexSquareAdd(z[l], c[l], want[0]),
-                              DecidedComplexSub(z[l], c[l], w) && DecidedComplexSqrtToward(w, f[l], want[1])};
+      TComplex w;
+      scalars[l][0] = DecidedComplexSquareAdd(z[l], c[l], wants[l][0]);
+      scalars[l][1] = DecidedComplexSub(z[l], c[l], w) && DecidedComplexSqrtToward(w, f[l], wants[l][1]);
+    }
+    Sink = wants[0][0].Re + wants[1][1].Im;
+    const int scalarFlags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    if (laneFlags & ~scalarFlags)
+      if (++wrong <= 5)
+        ADD_FAILURE() << std::hexfloat << "flags " << laneFlags << " against " << scalarFlags << " for z {" << z[0].Re
+                      << ", " << z[0].Im << "}, {" << z[1].Re << ", " << z[1].Im << "}";
+    for (int l = 0; l < 2; ++l) {
+      const bool* scalar = scalars[l];
+      const TComplex* want = wants[l];
       for (int step = 0; step < 2; ++step) {
         const bool lane = ok[step][l] != 0;
         const TComplex got = {r[step].Re[l], r[step].Im[l]};
