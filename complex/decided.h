@@ -96,6 +96,24 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
   return (rem == 0) || RoundsTo(q.hi, q.lo, 0x1.00001p-64 * std::fabs(q.hi));
 }
 
+// R53(R64(e r)) for an extended e given as the exact pair hi + lo (hi = R53(e), so |lo| <=
+// ulp(hi) / 2) and a double r, with hi and r in PairRange. A zero e gives the signed zero
+// hi r. Otherwise the pair p of hi r is exact, lo r is formed within 2^-53 |lo r| <=
+// 2^-105 |e r| and p.lo + lo r within 2^-53 of its value, at most 2^-51 |e r|, so
+// q = p.hi + (p.lo + lo r) renormalised lies within 2^-103 |e r| of e r, and the extended
+// product within u |e r| of that: the bound (1 + 2^-20) u |q.hi| covers both (and a zero r
+// is declined).
+[[gnu::always_inline]] inline bool DecidedScale(double hi, double lo, double r, double& out) {
+  if (hi == 0) {
+    out = hi * r;
+    return true;
+  }
+  const TDoublePair p = TwoProduct(hi, r);
+  const TDoublePair q = FastTwoSum(p.hi, p.lo + lo * r);
+  out = q.hi;
+  return RoundsTo(q.hi, q.lo, 0x1.00001p-64 * std::fabs(q.hi));
+}
+
 // ComplexSqrt. With M the modulus and s = -Re w where Im's root comes first
 // (|Im w| >= Re w), s = Re w otherwise, the root's first part is h = R53(H64),
 // H64 = R64(sqrt(R64(m64 + s) / 2)), an approximation of H = sqrt((M + s) / 2). m64 lies

@@ -40,6 +40,7 @@ constexpr int MaxSteps = 199;   // as the tables of ExternalRayPoint
 
 struct TTurns {
   Extended cos[Rays], sin[Rays];
+  double cosHi[Rays], cosLo[Rays], sinHi[Rays], sinLo[Rays];  // the same as exact pairs
 };
 
 // cos and sin of TurnToRadians(num, 17), in extended, as ComplexFromPolar forms them.
@@ -49,6 +50,11 @@ const TTurns& Turns() {
     for (std::int32_t num = 0; num < Rays; ++num) {
       const Extended a = TurnToRadians(num, Rays);
       ExtendedSinCos(a, t.sin[num], t.cos[num]);
+      // hi the nearest double, lo the rest: at most 11 bits, exact in double.
+      t.cosHi[num] = static_cast<double>(t.cos[num]);
+      t.cosLo[num] = static_cast<double>(t.cos[num] - t.cosHi[num]);
+      t.sinHi[num] = static_cast<double>(t.sin[num]);
+      t.sinLo[num] = static_cast<double>(t.sin[num] - t.sinHi[num]);
     }
     return t;
   }();
@@ -201,7 +207,10 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
       lastFar = Bits(farP);
       radius = PowerOfTwo(farP);
     }
-    pull[k] = {static_cast<double>(turns.cos[num[k]] * radius), static_cast<double>(turns.sin[num[k]] * radius)};
+    const int a = num[k];
+    if (!(DecidedFirst && PairRange(radius) && DecidedScale(turns.cosHi[a], turns.cosLo[a], radius, pull[k].Re) &&
+          DecidedScale(turns.sinHi[a], turns.sinLo[a], radius, pull[k].Im)))
+      pull[k] = {static_cast<double>(turns.cos[a] * radius), static_cast<double>(turns.sin[a] * radius)};
   }
   // Backward passes: lane k pulls back from its own depth n[k] to 0. Where the decided
   // steps come first, two rays at a time in the lanes of a vector, and a lane they leave

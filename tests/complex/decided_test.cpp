@@ -521,6 +521,35 @@ TEST(DecidedPairs, QuotientsAreTheExtendedQuotients) {
 // DecidedComplexSqrtToward, decide, with their doubles, whatever the other lane holds.
 // Operands as in the tests above, and points z = c + w with w = 0, real, or far out
 // (2^-420 .. 2^420).
+// An extended factor as the exact pair of its nearest double and the rest, times a double:
+// random factors (products of two doubles, with all 64 bits), small ones (a few bits, whose
+// products fall on ties at 53), signed zeros, and scales at the ends of the range.
+TEST(DecidedPairs, ExtendedTimesDoubleIsTheExtendedProduct) {
+  Tally scale{"DecidedScale"};
+  Rng g{13};
+  const long long n = 800000 * Scale();
+  for (long long i = 0; i < n; ++i) {
+    const bool few = g.Below(8) == 0;
+    Extended e = few ? static_cast<Extended>(FewBitsReal(g)) * FewBitsReal(g)
+                     : static_cast<Extended>(PictureReal(g)) * PictureReal(g);
+    if (g.Below(64) == 0) e = g.Coin() ? Extended(0.0) : -Extended(0.0);
+    const double hi = static_cast<double>(e), lo = static_cast<double>(e - hi);
+    double r = few ? FewBitsReal(g) : std::fabs(PictureReal(g));
+    if (g.Below(32) == 0) r = std::ldexp(g.Significand(), g.Coin() ? g.Below(8) - 400 : g.Below(8) + 392);
+    if (!(PairRange(hi) && PairRange(r))) continue;
+    const Extended exact = e * r;
+    double got;
+    const bool ok = DecidedScale(hi, lo, r, got);
+    const double want = static_cast<double>(exact);
+    scale.Count(ok, MidpointUnits(exact), !few);
+    if (ok && !Same(got, want))
+      if (scale.Report())
+        ADD_FAILURE() << std::hexfloat << "DecidedScale(" << hi << ", " << lo << ", " << r << ") " << got
+                      << ", extended " << want;
+  }
+  scale.Check(3000);
+}
+
 volatile double Sink;
 
 TEST(DecidedLanes, StepsAreTheScalarOnesInEachLane) {
