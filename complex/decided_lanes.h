@@ -44,11 +44,32 @@ struct TComplexLanes {
 }
 [[gnu::always_inline]] inline TLanes LaneSplat(double v) { return TLanes{v, v}; }
 
+// Whether each lane, a word between -2^31 and 2^31, lies in [lo, hi]. Compared as 32-bit
+// words, the low word's answer then spread over the lane: WebAssembly (and SSE2) have no
+// comparison of 64-bit words that is not taken apart lane by lane.
+[[gnu::always_inline]] inline TLaneMask LaneWithin(TLaneMask v, int lo, int hi) {
+  typedef std::int32_t THalves __attribute__((vector_size(16)));
+  const THalves h = std::bit_cast<THalves>(v);
+  const THalves m = (h >= lo) & (h <= hi);
+#if defined(__clang__)
+  return std::bit_cast<TLaneMask>(__builtin_shufflevector(m, m, 0, 0, 2, 2));
+#else
+  return std::bit_cast<TLaneMask>(__builtin_shuffle(m, THalves{0, 0, 2, 2}));
+#endif
+}
+
+// The exponent tests of the scalar functions as comparisons of magnitudes: an exponent
+// field e of |x| lies in [e0, e1) exactly where 2^(e0 - 1023) <= |x| < 2^(e1 - 1023), for
+// 0 < e0 <= e1 <= 2047 (subnormals lie below the first bound, infinities and NaNs fail the
+// second).
+[[gnu::always_inline]] inline TLaneMask LaneMagnitudeWithin(TLanes x, double from, double below) {
+  const TLanes a = LaneAbs(x);
+  return (a >= from) & (a < below);
+}
+
 // PairRange.
 [[gnu::always_inline]] inline TLaneMask LanePairRange(TLanes x) {
-  const TLaneWords b = LaneBits(x) << 1;
-  const TLaneMask e = std::bit_cast<TLaneMask>(b >> 53);
-  return (b == 0) | ((e >= 1023 - 400) & (e < 1023 + 400));
+  return (x == 0) | LaneMagnitudeWithin(x, 0x1p-400, 0x1p400);
 }
 
 // RoundsTo.
@@ -58,7 +79,7 @@ struct TComplexLanes {
   const TLanes half = LaneDoubles((std::bit_cast<TLaneWords>(e) - 53) << 52);
   const TLanes down = LaneSelect((b & 0xfffffffffffffu) == 0, half / 2, half);
   const TLanes l = LaneDoubles(LaneBits(lo) ^ (b & 0x8000000000000000u));
-  return (e >= 64) & (e < 64 + 1958) & (l + bound < half) & (l - bound > -down);
+  return LaneMagnitudeWithin(hi, 0x1p-959, 0x1p999) & (l + bound < half) & (l - bound > -down);
 }
 
 // ExactPairStored: r = hi in every lane, meaningful where the lane decides.
@@ -66,14 +87,14 @@ struct TComplexLanes {
   const TLaneMask e = LaneExponent(x.hi);
   const TLanes c = LaneDoubles(((std::bit_cast<TLaneWords>(e) - 11) << 52) | (std::uint64_t{1} << 51));
   r = x.hi;
-  return (x.lo == 0) | ((e >= 64) & (e < 64 + 1958) & (x.hi + ((x.lo + c) - c) == x.hi));
+  return (x.lo == 0) | (LaneMagnitudeWithin(x.hi, 0x1p-959, 0x1p999) & (x.hi + ((x.lo + c) - c) == x.hi));
 }
 
 // DecidedSum: r is the double sum in every lane (the fast path's sum, or the hi of its
 // exact pair); a lane decides by the exponent fields or by ExactPairStored.
 [[gnu::always_inline]] inline TLaneMask LaneDecidedSum(TLanes a, TLanes b, TLanes& r) {
   const TLaneMask ea = LaneExponent(a), eb = LaneExponent(b);
-  const TLaneMask near = (ea - eb >= -10) & (ea - eb <= 10) & (ea < 2037);
+  const TLaneMask near = LaneWithin(ea - eb, -10, 10) & (LaneAbs(a) < 0x1p1014);
   return near | LaneExactPairStored(TwoSum(a, b), r);
 }
 

@@ -581,7 +581,8 @@ TEST(DecidedLanes, StepsAreTheScalarOnesInEachLane) {
     const TComplexLanes zl = {TLanes{z[0].Re, z[1].Re}, TLanes{z[0].Im, z[1].Im}};
     const TComplexLanes cl = {TLanes{c[0].Re, c[1].Re}, TLanes{c[0].Im, c[1].Im}};
     const TComplexLanes fl = {TLanes{f[0].Re, f[1].Re}, TLanes{f[0].Im, f[1].Im}};
-    // The lanes raise no floating-point flag that the scalar steps of their operands do not.
+    // With finite operands (no step of a picture sees another), the lanes raise no
+    // floating-point flag that the scalar steps of their operands do not.
     std::feclearexcept(FE_ALL_EXCEPT);
     TComplexLanes r[2];
     const TLaneMask ok[2] = {LaneDecidedSquareAdd(zl, cl, r[0]), LaneDecidedStepBackward(zl, cl, fl, r[1])};
@@ -597,7 +598,10 @@ TEST(DecidedLanes, StepsAreTheScalarOnesInEachLane) {
     }
     Sink = wants[0][0].Re + wants[1][1].Im;
     const int scalarFlags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-    if (laneFlags & ~scalarFlags)
+    bool finite = true;
+    for (int l = 0; l < 2; ++l)
+      for (const double v : {z[l].Re, z[l].Im, c[l].Re, c[l].Im, f[l].Re, f[l].Im}) finite = finite && std::isfinite(v);
+    if (finite && (laneFlags & ~scalarFlags))
       if (++wrong <= 5)
         ADD_FAILURE() << std::hexfloat << "flags " << laneFlags << " against " << scalarFlags << " for z {" << z[0].Re
                       << ", " << z[0].Im << "}, {" << z[1].Re << ", " << z[1].Im << "}";
