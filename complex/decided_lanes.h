@@ -44,6 +44,15 @@ struct TComplexLanes {
 }
 [[gnu::always_inline]] inline TLanes LaneSplat(double v) { return TLanes{v, v}; }
 
+// Whether every lane of a mask is set.
+[[gnu::always_inline]] inline bool LaneAll(TLaneMask m) {
+#if defined(__wasm_simd128__)
+  return __builtin_wasm_all_true_i64x2(m);
+#else
+  return (m[0] & m[1]) != 0;
+#endif
+}
+
 // Whether each lane, a word between -2^31 and 2^31, lies in [lo, hi]. Compared as 32-bit
 // words, the low word's answer then spread over the lane: WebAssembly (and SSE2) have no
 // comparison of 64-bit words that is not taken apart lane by lane.
@@ -95,6 +104,10 @@ struct TComplexLanes {
 [[gnu::always_inline]] inline TLaneMask LaneDecidedSum(TLanes a, TLanes b, TLanes& r) {
   const TLaneMask ea = LaneExponent(a), eb = LaneExponent(b);
   const TLaneMask near = LaneWithin(ea - eb, -10, 10) & (LaneAbs(a) < 0x1p1014);
+  if (LaneAll(near)) [[likely]] {  // the usual case: no exact pair needed
+    r = a + b;
+    return near;
+  }
   return near | LaneExactPairStored(TwoSum(a, b), r);
 }
 
