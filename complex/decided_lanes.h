@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 typedef double TLanes __attribute__((vector_size(16)));
 typedef std::uint64_t TLaneWords __attribute__((vector_size(16)));
@@ -51,6 +52,30 @@ struct TComplexLanes {
 #else
   return (m[0] & m[1]) != 0;
 #endif
+}
+
+// Two complex numbers as lanes, and back: each number is one vector (Re, Im), so two loads
+// and two shuffles, or two shuffles and two stores.
+[[gnu::always_inline]] inline TComplexLanes LanesOf(const TComplex& a, const TComplex& b) {
+  TLanes va, vb;
+  std::memcpy(&va, &a, sizeof va);
+  std::memcpy(&vb, &b, sizeof vb);
+#if defined(__clang__)
+  return {__builtin_shufflevector(va, vb, 0, 2), __builtin_shufflevector(va, vb, 1, 3)};
+#else
+  typedef std::int64_t TIndex __attribute__((vector_size(16)));
+  return {__builtin_shuffle(va, vb, TIndex{0, 2}), __builtin_shuffle(va, vb, TIndex{1, 3})};
+#endif
+}
+[[gnu::always_inline]] inline void StoreLanes(const TComplexLanes& z, TComplex& a, TComplex& b) {
+#if defined(__clang__)
+  const TLanes va = __builtin_shufflevector(z.Re, z.Im, 0, 2), vb = __builtin_shufflevector(z.Re, z.Im, 1, 3);
+#else
+  typedef std::int64_t TIndex __attribute__((vector_size(16)));
+  const TLanes va = __builtin_shuffle(z.Re, z.Im, TIndex{0, 2}), vb = __builtin_shuffle(z.Re, z.Im, TIndex{1, 3});
+#endif
+  std::memcpy(&a, &va, sizeof va);
+  std::memcpy(&b, &vb, sizeof vb);
 }
 
 // Whether each lane, a word between -2^31 and 2^31, lies in [lo, hi]. Compared as 32-bit

@@ -178,9 +178,12 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
           if (on[k + 1]) stepOn(k + 1);
           continue;
         }
-        const TComplexLanes z = {TLanes{from[k].Re, from[k + 1].Re}, TLanes{from[k].Im, from[k + 1].Im}};
         TComplexLanes r;
-        const TLaneMask ok = LaneDecidedSquareAdd(z, cc, r);
+        const TLaneMask ok = LaneDecidedSquareAdd(LanesOf(from[k], from[k + 1]), cc, r);
+        if (LaneAll(ok)) [[likely]] {
+          StoreLanes(r, to[k], to[k + 1]);
+          continue;
+        }
         if (ok[0]) to[k] = {r.Re[0], r.Im[0]};
         else stepOn(k);
         if (ok[1]) to[k + 1] = {r.Re[1], r.Im[1]};
@@ -229,11 +232,13 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
           if (second) pullBack(k + 1, d);
           continue;
         }
-        const TComplex &f0 = orbit[d - 1][k], &f1 = orbit[d - 1][k + 1];
-        const TComplexLanes z = {TLanes{pull[k].Re, pull[k + 1].Re}, TLanes{pull[k].Im, pull[k + 1].Im}};
-        const TComplexLanes f = {TLanes{f0.Re, f1.Re}, TLanes{f0.Im, f1.Im}};
         TComplexLanes r;
-        const TLaneMask ok = LaneDecidedStepBackward(z, cc, f, r);
+        const TLaneMask ok =
+            LaneDecidedStepBackward(LanesOf(pull[k], pull[k + 1]), cc, LanesOf(orbit[d - 1][k], orbit[d - 1][k + 1]), r);
+        if (LaneAll(ok)) [[likely]] {
+          StoreLanes(r, pull[k], pull[k + 1]);
+          continue;
+        }
         if (ok[0]) pull[k] = {r.Re[0], r.Im[0]};
         else pullBack(k, d);
         if (ok[1]) pull[k + 1] = {r.Re[1], r.Im[1]};
