@@ -7,6 +7,7 @@
 #pragma once
 
 #include "complex/decided.h"
+#include "extended/double_lanes.h"
 #include "extended/double_pair.h"
 
 #include <bit>
@@ -14,45 +15,9 @@
 #include <cstdint>
 #include <cstring>
 
-typedef double TLanes __attribute__((vector_size(16)));
-typedef std::uint64_t TLaneWords __attribute__((vector_size(16)));
-typedef decltype(TLanes{} < TLanes{}) TLaneMask;  // each lane all ones (true) or all zeros
-
 struct TComplexLanes {
   TLanes Re, Im;
 };
-
-[[gnu::always_inline]] inline TLaneWords LaneBits(TLanes v) { return std::bit_cast<TLaneWords>(v); }
-[[gnu::always_inline]] inline TLanes LaneDoubles(TLaneWords w) { return std::bit_cast<TLanes>(w); }
-// The exponent field of each lane, as a signed lane (0 .. 2047).
-[[gnu::always_inline]] inline TLaneMask LaneExponent(TLanes v) {
-  return std::bit_cast<TLaneMask>((LaneBits(v) >> 52) & 0x7ff);
-}
-// a where m, b elsewhere.
-[[gnu::always_inline]] inline TLanes LaneSelect(TLaneMask m, TLanes a, TLanes b) {
-  const TLaneWords w = std::bit_cast<TLaneWords>(m);
-  return LaneDoubles((LaneBits(a) & w) | (LaneBits(b) & ~w));
-}
-[[gnu::always_inline]] inline TLanes LaneAbs(TLanes v) { return LaneDoubles(LaneBits(v) & 0x7fffffffffffffffu); }
-[[gnu::always_inline]] inline TLanes LaneSqrt(TLanes v) {
-#if defined(__wasm_simd128__)
-  return __builtin_wasm_sqrt_f64x2(v);
-#elif defined(__SSE2__)
-  return __builtin_ia32_sqrtpd(v);
-#else
-  return TLanes{std::sqrt(v[0]), std::sqrt(v[1])};
-#endif
-}
-[[gnu::always_inline]] inline TLanes LaneSplat(double v) { return TLanes{v, v}; }
-
-// Whether every lane of a mask is set.
-[[gnu::always_inline]] inline bool LaneAll(TLaneMask m) {
-#if defined(__wasm_simd128__)
-  return __builtin_wasm_all_true_i64x2(m);
-#else
-  return (m[0] & m[1]) != 0;
-#endif
-}
 
 // Two complex numbers as lanes, and back: each number is one vector (Re, Im), so two loads
 // and two shuffles, or two shuffles and two stores.

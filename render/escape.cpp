@@ -1,5 +1,7 @@
 #include "render/escape.h"
 
+#include "extended/double_lanes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -93,7 +95,7 @@ inline std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 // The lanes: z = z_n of point idx; n = 0 for a start point not yet stepped; (sr, si) the
 // bits of the kept earlier point, NoPoint before the first step.
-struct TLanes {
+struct TExactLanes {
   double zr[Lanes], zi[Lanes];
   std::uint64_t sr[Lanes], si[Lanes];
   int n[Lanes], idx[Lanes];
@@ -152,7 +154,7 @@ struct TLanes {
 };
 
 template <int... K>
-void RunLanes(TEscapeRun& run, TLanes& lanes, std::integer_sequence<int, K...>) {
+void RunLanes(TEscapeRun& run, TExactLanes& lanes, std::integer_sequence<int, K...>) {
   (lanes.Load(run, K), ...);
   while (run.next < Points) (lanes.Step<K>(run), ...);
   // Lanes that took an index past the last point run padding points: they are dropped.
@@ -192,7 +194,7 @@ void DrawJuliaEscapeExact() {
   JuliaMode = jmEscape;
   TEscapeRun run;
   PrepareRun(run);
-  TLanes lanes;
+  TExactLanes lanes;
   RunLanes(run, lanes, std::make_integer_sequence<int, Lanes>());
   LightPoints(run);
   Statistics = {0, Points};
@@ -247,22 +249,8 @@ namespace {
 //    E0 = RN(RN(9.3 + C) 2^-48) for step 2.
 // Each test of w thus either proves the exact test's outcome or hands the point over,
 // and the counts are those of the plain loop.
-#if defined(__GNUC__)
-typedef double TPair __attribute__((vector_size(16)));
-#endif
-
-typedef decltype(TPair{} < TPair{}) TMask;  // lanes all ones or all zeros
-
-// Whether any lane of a mask is set: on WebAssembly one instruction, where the two lanes
-// taken out and joined cost three (GCC already does well with those on x86-64).
-inline bool AnyLane(TMask m) {
-#if defined(__wasm_simd128__)
-  typedef signed char TBytes __attribute__((vector_size(16)));
-  return __builtin_wasm_any_true_v128(reinterpret_cast<TBytes>(m));
-#else
-  return (m[0] | m[1]) != 0;
-#endif
-}
+using TPair = TLanes;     // two orbits in one vector (extended/double_lanes.h)
+using TMask = TLaneMask;
 
 // Lane l of a pair in memory, read or written in place as the double it is (a lane picked
 // by a variable, taken from the vector value, can cost a round trip through the stack).
@@ -273,16 +261,6 @@ inline double Lane(const TPair& v, int l) {
 }
 inline void SetLane(TPair& v, int l, double x) {
   std::memcpy(reinterpret_cast<char*>(&v) + sizeof x * l, &x, sizeof x);
-}
-
-inline TPair Sqrt(TPair v) {
-#if defined(__SSE2__)
-  return __builtin_ia32_sqrtpd(v);
-#elif defined(__wasm_simd128__)
-  return __builtin_wasm_sqrt_f64x2(v);
-#else
-  return TPair{__builtin_sqrt(v[0]), __builtin_sqrt(v[1])};
-#endif
 }
 
 constexpr int Pairs = 4;              // 8 orbits in flight
@@ -425,10 +403,10 @@ struct TCertified {
         TMask any = {0, 0};
         for (int k = 0; k < Pairs; ++k) {
           const TPair xx = x[k] * x[k], yy = y[k] * y[k];
-          const TPair r = Sqrt(xx + yy);
+          const TPair r = LaneSqrt(xx + yy);
           const TPair s = r + dk[k];
           const TMask stop = (s > plo) & alive[k];
-          if (AnyLane(stop)) [[unlikely]] {
+          if (LaneAny(stop)) [[unlikely]] {
             const TPair margin = r - dk[k];
             for (int l = 0; l < 2; ++l)
               if (stop[l]) run.counts[t0 + 2 * k + l] = margin[l] > rhi ? static_cast<std::uint8_t>(step) : Undecided;
@@ -439,7 +417,7 @@ struct TCertified {
           x[k] = xx - yy + pcr;
           dk[k] = dk[k] * (r + s) + pe;
         }
-        if (!AnyLane(any)) break;
+        if (!LaneAny(any)) break;
       }
       for (int k = 0; k < Pairs; ++k)
         for (int l = 0; l < 2; ++l)
@@ -467,7 +445,7 @@ struct TCertified {
       for (int k = 0; k < Pairs; ++k) {
         const TPair x = wr[k], y = wi[k], dk = d[k], nk = n[k];
         const TPair xx = x * x, yy = y * y;
-        const TPair r = Sqrt(xx + yy);
+        const TPair r = LaneSqrt(xx + yy);
         const TPair s = r + dk;
         auto stop = (s > plo) | (nk == at[k]) | ((x == sr[k]) & (y == si[k]));
         if constexpr (Trap) stop |= s <= limit[k];
@@ -475,7 +453,7 @@ struct TCertified {
         wi[k] = (x + x) * y + pci;
         d[k] = dk * (r + s) + pe;
         n[k] = nk + 1;
-        if (AnyLane(stop)) [[unlikely]] {
+        if (LaneAny(stop)) [[unlikely]] {
           const TPair margin = r - dk;
           for (int l = 0; l < 2; ++l)
             if (stop[l]) Stop(run, k, l, nk[l], x[l], y[l], dk[l], s[l], margin[l]);
@@ -525,7 +503,7 @@ void DrawJuliaEscape() {
   else
     lanes.Run<false>(run);
   // The undecided points, one by one with the exact arithmetic.
-  TLanes exact;
+  TExactLanes exact;
   int undecided = 0;
   for (int t = 0; t < Points; ++t)
     if (run.counts[t] == Undecided) {

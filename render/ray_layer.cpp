@@ -31,6 +31,10 @@ void DrawExternalRaysPlain() {
 // - The escape test ComplexAbs(z) > 200 skips its square root where the result cannot
 //   matter (OutsideGuideDisc), and the branches of the square root and of the choice of
 //   root are selections of bits, so that no mispredicted branch empties the pipeline.
+// - Where the extended type is the software one, the steps are first formed in doubles
+//   (complex/decided.h), two rays at a time in the lanes of one vector
+//   (complex/decided_lanes.h), and so are the far points' products; what a bound leaves
+//   open is formed by the extended code below.
 // The operations that form each stored double are those of the plain code, one for one.
 namespace {
 
@@ -200,7 +204,9 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
     if (n[k] < 0) n[k] = MaxSteps;
     if (n[k] > deepest) deepest = n[k];
   }
-  // Far points, PowerOfTwo formed once for each far potential in a row of equal ones.
+  // Far points, PowerOfTwo formed once for each far potential in a row of equal ones; the
+  // products of the extended cosine and sine with the radius decided from exact pairs
+  // first, where the decided steps come first.
   TComplex pull[Rays];
   std::uint64_t lastFar = Bits(walk.far[n[0]]);
   double radius = PowerOfTwo(walk.far[n[0]]);
