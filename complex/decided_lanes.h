@@ -11,7 +11,6 @@
 #include "extended/double_pair.h"
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -25,20 +24,10 @@ struct TComplexLanes {
   TLanes va, vb;
   std::memcpy(&va, &a, sizeof va);
   std::memcpy(&vb, &b, sizeof vb);
-#if defined(__clang__)
-  return {__builtin_shufflevector(va, vb, 0, 2), __builtin_shufflevector(va, vb, 1, 3)};
-#else
-  typedef std::int64_t TIndex __attribute__((vector_size(16)));
-  return {__builtin_shuffle(va, vb, TIndex{0, 2}), __builtin_shuffle(va, vb, TIndex{1, 3})};
-#endif
+  return {LanePick<0, 0>(va, vb), LanePick<1, 1>(va, vb)};
 }
 [[gnu::always_inline]] inline void StoreLanes(const TComplexLanes& z, TComplex& a, TComplex& b) {
-#if defined(__clang__)
-  const TLanes va = __builtin_shufflevector(z.Re, z.Im, 0, 2), vb = __builtin_shufflevector(z.Re, z.Im, 1, 3);
-#else
-  typedef std::int64_t TIndex __attribute__((vector_size(16)));
-  const TLanes va = __builtin_shuffle(z.Re, z.Im, TIndex{0, 2}), vb = __builtin_shuffle(z.Re, z.Im, TIndex{1, 3});
-#endif
+  const TLanes va = LanePick<0, 0>(z.Re, z.Im), vb = LanePick<1, 1>(z.Re, z.Im);
   std::memcpy(&a, &va, sizeof va);
   std::memcpy(&b, &vb, sizeof vb);
 }

@@ -33,6 +33,16 @@ typedef decltype(TLanes{} < TLanes{}) TLaneMask;  // each lane all ones (true) o
 #endif
 }
 [[gnu::always_inline]] inline TLanes LaneSplat(double v) { return TLanes{v, v}; }
+// {a[I], b[J]}: lane I of a and lane J of b.
+template <int I, int J>
+[[gnu::always_inline]] inline TLanes LanePick(TLanes a, TLanes b) {
+#if defined(__clang__)
+  return __builtin_shufflevector(a, b, I, 2 + J);
+#else
+  typedef std::int64_t TIndex __attribute__((vector_size(16)));
+  return __builtin_shuffle(a, b, TIndex{I, 2 + J});
+#endif
+}
 
 // Whether any lane of a mask is set, and whether every lane is: on WebAssembly one
 // instruction each, where the two lanes taken out and joined cost three (GCC already does

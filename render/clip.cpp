@@ -1,7 +1,6 @@
 #include "render/clip.h"
 
 #include "complex/decided.h"
-#include "render/inverse.h"
 
 #include <cmath>
 

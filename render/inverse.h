@@ -25,9 +25,6 @@ void PrincipalSqrt(const TComplex& w, TComplex& r);
 // false, writing nothing, where a bound leaves a rounding open.
 bool DecidedPrincipalSqrt(const TComplex& w, TComplex& r);
 
-// JuliaOffset(v) with doubles alone, the same integer for every finite v below 2^20 in
-// modulus: 60 v is exact in extended, so only its rounding half away from zero matters.
-int DoubleJuliaOffset(double v);
 
 // The walk's state, set afresh by every picture: the current point and the pixel
 // offsets (round(60 Re), round(60 Im)) of the last root, taken before its sign is chosen.

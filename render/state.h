@@ -32,3 +32,6 @@ extern TCanvas* WindowCanvas;
 // Julia mapping: the pixel offset of a coordinate, round(60 * v) formed in extended
 // precision with exact halves away from zero (22.5 -> 23, -22.5 -> -23).
 inline int JuliaOffset(double v) { return static_cast<int>(RoundHalfAway(60 * static_cast<Extended>(v))); }
+// JuliaOffset(v) with doubles alone, the same integer for every finite v below 2^20 in
+// modulus: 60 v is exact in extended, so only its rounding half away from zero matters.
+int DoubleJuliaOffset(double v);
