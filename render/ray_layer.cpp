@@ -149,60 +149,82 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
   // Forward passes: lane k stops at the first depth whose orbit point lies outside the disc
   // of radius 200, or whose far potential exceeds 500, or at depth 199.
   double p = walk.potential[i];
-  int depth = 0, stepping = Rays;
-  for (; depth < MaxSteps && stepping > 0; ++depth) {
-    walk.far[depth] = p;
-    const bool farOut = std::fabs(p) > 500;
-    bool on[Rays] = {};  // the lanes still on, where the decided steps come first
-    for (int k = 0; k < Rays; ++k) {
-      if (n[k] >= 0) continue;
-      if (OutsideGuideDisc(orbit[depth][k]) || farOut) {
-        n[k] = depth;
-        --stepping;
-        continue;
+  int depth = 0;
+  if constexpr (DecidedFirst) {
+    // Two rays at a time in the lanes of a vector: the step from each point is formed with
+    // the disc test of that point, the double W of OutsideGuideDisc beside it, and where
+    // both lanes are decided and inside the disc both steps are taken at once. Anything
+    // else, and the odd ray, goes lane by lane as below.
+    std::uint32_t stepping = (1u << Rays) - 1;  // bit k: ray k still stepping
+    const auto stop = [&](int k) {
+      n[k] = depth;
+      stepping &= ~(1u << k);
+    };
+    const auto stepOn = [&](int k, const TComplex& from, TComplex& to) {
+      if (OutsideGuideDisc(from)) return stop(k);
+      if (!DecidedComplexSquareAdd(from, c, to)) to = StepForward(from, c);
+    };
+    for (; depth < MaxSteps && stepping != 0; ++depth) {
+      walk.far[depth] = p;
+      if (std::fabs(p) > 500) {
+        for (int k = 0; k < Rays; ++k)
+          if (stepping >> k & 1) stop(k);
+        break;
       }
-      if constexpr (DecidedFirst)
-        on[k] = true;
-      else
-        orbit[depth + 1][k] = StepForward(orbit[depth][k], c);
-      num[k] = (2 * num[k]) % Rays;
-    }
-    // Their steps, two rays at a time in the lanes of a vector, and a lane the lanes leave
-    // open on its own.
-    if constexpr (DecidedFirst) {
       const TComplex(&from)[Rays] = orbit[depth];
       TComplex(&to)[Rays] = orbit[depth + 1];
-      const auto stepOn = [&](int k) {
-        if (!DecidedComplexSquareAdd(from[k], c, to[k])) to[k] = StepForward(from[k], c);
-      };
-      int k = 0;
-      for (; k + 1 < Rays; k += 2) {
-        if (!(on[k] && on[k + 1])) {
-          if (on[k]) stepOn(k);
-          if (on[k + 1]) stepOn(k + 1);
+      for (int k = 0; k + 1 < Rays; k += 2) {
+        const std::uint32_t pair = stepping >> k & 3;
+        if (pair == 3) {
+          const TComplexLanes z = LanesOf(from[k], from[k + 1]);
+          const TLanes w = z.Re * z.Re + z.Im * z.Im;
+          TComplexLanes r;
+          const TLaneMask ok = LaneDecidedSquareAdd(z, cc, r);
+          if (LaneAll(ok & (w <= 39998))) [[likely]] {
+            StoreLanes(r, to[k], to[k + 1]);
+            continue;
+          }
+          for (int l = 0; l < 2; ++l) {
+            if (OutsideGuideDisc(from[k + l])) stop(k + l);
+            else if (ok[l]) to[k + l] = {r.Re[l], r.Im[l]};
+            else to[k + l] = StepForward(from[k + l], c);
+          }
           continue;
         }
-        TComplexLanes r;
-        const TLaneMask ok = LaneDecidedSquareAdd(LanesOf(from[k], from[k + 1]), cc, r);
-        if (LaneAll(ok)) [[likely]] {
-          StoreLanes(r, to[k], to[k + 1]);
-          continue;
-        }
-        if (ok[0]) to[k] = {r.Re[0], r.Im[0]};
-        else stepOn(k);
-        if (ok[1]) to[k + 1] = {r.Re[1], r.Im[1]};
-        else stepOn(k + 1);
+        if (pair & 1) stepOn(k, from[k], to[k]);
+        if (pair & 2) stepOn(k + 1, from[k + 1], to[k + 1]);
       }
-      for (; k < Rays; ++k)
-        if (on[k]) stepOn(k);
+      if (stepping >> (Rays - 1) & 1) stepOn(Rays - 1, from[Rays - 1], to[Rays - 1]);
+      p = 2 * p;
     }
-    p = 2 * p;
+  } else {
+    int stepping = Rays;
+    for (; depth < MaxSteps && stepping > 0; ++depth) {
+      walk.far[depth] = p;
+      const bool farOut = std::fabs(p) > 500;
+      for (int k = 0; k < Rays; ++k) {
+        if (n[k] >= 0) continue;
+        if (OutsideGuideDisc(orbit[depth][k]) || farOut) {
+          n[k] = depth;
+          --stepping;
+          continue;
+        }
+        orbit[depth + 1][k] = StepForward(orbit[depth][k], c);
+        num[k] = (2 * num[k]) % Rays;
+      }
+      p = 2 * p;
+    }
   }
   walk.far[depth] = p;
   int deepest = 0;
   for (int k = 0; k < Rays; ++k) {
     if (n[k] < 0) n[k] = MaxSteps;
     if (n[k] > deepest) deepest = n[k];
+  }
+  if constexpr (DecidedFirst) {
+    // The doubled angles, counted once: num = 2^n k mod 17, and 2^8 = 1 mod 17.
+    static constexpr int Doublings[8] = {1, 2, 4, 8, 16, 15, 13, 9};
+    for (int k = 0; k < Rays; ++k) num[k] = (k * Doublings[n[k] % 8]) % Rays;
   }
   // Far points, PowerOfTwo formed once for each far potential in a row of equal ones; the
   // products of the extended cosine and sine with the radius decided from exact pairs
