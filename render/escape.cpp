@@ -401,6 +401,7 @@ struct TCertified {
       }
       for (int step = 1; step <= FirstStepsCount; ++step) {
         TMask any = {0, 0};
+#pragma GCC unroll 4
         for (int k = 0; k < Pairs; ++k) {
           const TPair xx = x[k] * x[k], yy = y[k] * y[k];
           const TPair r = LaneSqrt(xx + yy);
