@@ -184,8 +184,16 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
 // |b' Im f|) (1 + 2^-48), plus 2^-1074 for underflow, of E: |D| > 2^-46 (|a' Re f| +
 // |b' Im f|), the products taken as doubles and above 2^-900, gives F the sign of D, and
 // F != 0. So the side is known as soon as the early parts are.
+//
+// The reference may also be known only as g with |f - g| <= delta (a guide's orbit formed
+// in doubles, ray_layer.cpp): D and the sizes are then formed from g, and E moves by at most
+// |(a, b)| delta <= (|a'| + |b'|) (1 + 2^-48) delta from the E of g, and F by u of that
+// besides. So |D| above the rounded sum of 2^-46 (|a' Re g| + |b' Im g|) and the slack
+// RN(RN(|a'| + |b'|) delta) (1 + 2^-40), rounded (a rounded sum below a double was below it),
+// decides the side as before. A zero D tells nothing there: the exact zeros are taken only
+// from an exact reference (delta = 0, slack 0 and the test of old).
 [[gnu::always_inline]] inline bool DecidedComplexSqrtToward(const TComplex& w, const TComplex& f,
-                                                            TComplex& r) {
+                                                            TComplex& r, double delta = 0) {
   const double x = w.Re, y = w.Im;
   if (!(PairRange(x) && PairRange(y)) || ((x == 0) & (y == 0))) return false;
   TComplex root, early;
@@ -193,11 +201,12 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
   const double p1 = early.Re * f.Re, p2 = early.Im * f.Im;
   const double d = p1 + p2;
   const double size = std::fabs(p1) + std::fabs(p2);
+  const double slack = ((std::fabs(early.Re) + std::fabs(early.Im)) * delta) * (1 + 0x1p-40);
   // Both products exactly zero (a factor of each is; the early parts are zero where the
   // root's are): d is a zero, and zeros are >= 0. A real root and an imaginary reference,
   // or the other way round, on the real rays of a real parameter.
-  const bool zero = ((early.Re == 0) | (f.Re == 0)) & ((early.Im == 0) | (f.Im == 0));
-  if (!(decided & (zero | ((std::fabs(d) > 0x1p-46 * size) & (size > 0x1p-900))))) return false;
+  const bool zero = (delta == 0) & ((early.Re == 0) | (f.Re == 0)) & ((early.Im == 0) | (f.Im == 0));
+  if (!(decided & (zero | ((std::fabs(d) > 0x1p-46 * size + slack) & (size > 0x1p-900))))) return false;
   const bool flip = !zero & (d < 0);
   r = flip ? TComplex{-root.Re, -root.Im} : root;
   return true;

@@ -109,9 +109,11 @@ struct TComplexLanes {
 }
 
 // DecidedComplexSub and then DecidedComplexSqrtToward, as DecidedStepBackward forms them
-// (render/ray_layer.cpp): the root of z - c on the side of the reference f.
+// (render/ray_layer.cpp): the root of z - c on the side of the reference f, known to within
+// delta.
 [[gnu::always_inline]] inline TLaneMask LaneDecidedStepBackward(const TComplexLanes& z, const TComplexLanes& c,
-                                                                const TComplexLanes& f, TComplexLanes& r) {
+                                                                const TComplexLanes& f, TLanes delta,
+                                                                TComplexLanes& r) {
   TLanes wr, wi;
   TLaneMask ok = LaneDecidedSum(z.Re, -c.Re, wr) & LaneDecidedSum(z.Im, -c.Im, wi);
   const TLaneMask ranged = LanePairRange(wr) & LanePairRange(wi) & ~((wr == 0) & (wi == 0));
@@ -148,8 +150,9 @@ struct TComplexLanes {
   const TLanes p1 = early.Re * f.Re, p2 = early.Im * f.Im;
   const TLanes d = p1 + p2;
   const TLanes size = LaneAbs(p1) + LaneAbs(p2);
-  const TLaneMask zero = ((early.Re == 0) | (f.Re == 0)) & ((early.Im == 0) | (f.Im == 0));
-  ok &= zero | ((LaneAbs(d) > 0x1p-46 * size) & (size > 0x1p-900));
+  const TLanes slack = ((LaneAbs(early.Re) + LaneAbs(early.Im)) * delta) * (1 + 0x1p-40);
+  const TLaneMask zero = (delta == 0) & ((early.Re == 0) | (f.Re == 0)) & ((early.Im == 0) | (f.Im == 0));
+  ok &= zero | ((LaneAbs(d) > 0x1p-46 * size + slack) & (size > 0x1p-900));
   const TLaneWords flip = std::bit_cast<TLaneWords>(~zero & (d < 0)) & 0x8000000000000000u;
   r = {LaneDoubles(LaneBits(root.Re) ^ flip), LaneDoubles(LaneBits(root.Im) ^ flip)};
   return ok;

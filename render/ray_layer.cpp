@@ -3,11 +3,13 @@
 #include "complex/decided.h"
 #include "complex/decided_lanes.h"
 #include "render/clip.h"
+#include "render/guide_orbit.h"
 #include "render/rays.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 void DrawExternalRaysPlain() {
   for (std::int32_t k = 0; k <= 16; ++k) DrawExternalRay({k, 17}, 2.0);
@@ -31,10 +33,13 @@ void DrawExternalRaysPlain() {
 // - The escape test ComplexAbs(z) > 200 skips its square root where the result cannot
 //   matter (OutsideGuideDisc), and the branches of the square root and of the choice of
 //   root are selections of bits, so that no mispredicted branch empties the pipeline.
-// - Where the extended type is the software one, the steps are first formed in doubles
-//   (complex/decided.h), two rays at a time in the lanes of one vector
+// - Where the extended type is the software one, the guides' orbits enter the result only
+//   through their disc tests and as the references that pick each root's side. So they are
+//   formed in plain doubles with a bound on their distance from the stored orbit
+//   (render/guide_orbit.h), which decides nearly every test and side. The backward steps
+//   are formed in doubles (complex/decided.h), two rays at a time in the lanes of one vector
 //   (complex/decided_lanes.h), and so are the far points' products; what a bound leaves
-//   open is formed by the extended code below.
+//   open is formed by the extended code below, from the stored orbit where it is needed.
 // The operations that form each stored double are those of the plain code, one for one.
 namespace {
 
@@ -123,9 +128,9 @@ inline double Select(bool first, double a, double b) {
 
 // StepBackward formed in doubles (complex/decided.h).
 [[gnu::always_inline]] inline bool DecidedStepBackward(const TComplex& z, const TComplex& c, const TComplex& reference,
-                                                       TComplex& r) {
+                                                       double delta, TComplex& r) {
   TComplex w;
-  return DecidedComplexSub(z, c, w) && DecidedComplexSqrtToward(w, reference, r);
+  return DecidedComplexSub(z, c, w) && DecidedComplexSqrtToward(w, reference, r, delta);
 }
 
 struct TRayWalk {
@@ -133,6 +138,7 @@ struct TRayWalk {
   TComplex z[MaxPoints + 1][Rays];       // z[0]: the start points; z[i][k]: point i of ray k
   std::uint8_t steps[MaxPoints + 1][Rays];  // forward steps of point i's guide (<= 199)
   TComplex orbit[MaxSteps + 1][Rays];    // scratch of one round: orbit[n][k], the guide's n-th image
+  double bound[MaxSteps + 1][Rays];      // scratch: its distance from the stored image at most this
   double far[MaxSteps + 1];              // scratch: the potential doubled n times
 };
 
@@ -150,53 +156,71 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
   // of radius 200, or whose far potential exceeds 500, or at depth 199.
   double p = walk.potential[i];
   int depth = 0;
+  int last = 0;  // the depth at which every pass ends, where the guide orbits are in doubles
+  // Ray k's orbit formed again with the stored doubles, from its guide to its stop.
+  const auto exactGuide = [&](int k) {
+    int d = 0;
+    for (; d < last; ++d) {
+      walk.bound[d][k] = 0;
+      if (OutsideGuideDisc(orbit[d][k])) break;
+      if (!DecidedComplexSquareAdd(orbit[d][k], c, orbit[d + 1][k])) orbit[d + 1][k] = StepForward(orbit[d][k], c);
+    }
+    walk.bound[d][k] = 0;
+    n[k] = d;
+  };
   if constexpr (DecidedFirst) {
-    // Two rays at a time in the lanes of a vector: the step from each point is formed with
-    // the disc test of that point, the double W of OutsideGuideDisc beside it, and where
-    // both lanes are decided and inside the disc both steps are taken at once. Anything
-    // else, and the odd ray, goes lane by lane as below.
+    // The guides' orbits in plain doubles, w_n with a bound b_n >= |z_n - w_n| on their
+    // distance from the stored orbit z_n (GuideStep above), two rays at a time in the lanes
+    // of a vector. Each disc test of z_n is decided from w_n and b_n; a ray with a test left
+    // open has its orbit formed again exactly, and so does one whose backward steps need the
+    // stored points themselves (below). The far potentials first: a pass ends at the depth
+    // where the potential exceeds 500, or at 199.
+    walk.far[0] = p;
+    while (last < MaxSteps && !(std::fabs(walk.far[last]) > 500)) {
+      walk.far[last + 1] = 2 * walk.far[last];
+      ++last;
+    }
+    const double spread = std::fabs(c.Re) + std::fabs(c.Im);
     std::uint32_t stepping = (1u << Rays) - 1;  // bit k: ray k still stepping
-    const auto stop = [&](int k) {
-      n[k] = depth;
+    for (int k = 0; k < Rays; ++k) walk.bound[0][k] = 0;
+    // Ray k's step from depth, on its own.
+    const auto stepOn = [&](int k) {
+      TComplex& to = orbit[depth + 1][k];
+      const TDiscTest t = GuideStep(orbit[depth][k].Re, orbit[depth][k].Im, walk.bound[depth][k], c.Re, c.Im, spread,
+                                    to.Re, to.Im, walk.bound[depth + 1][k]);
+      if (t.inside) return;
       stepping &= ~(1u << k);
+      if (t.outside) n[k] = depth;
+      else exactGuide(k);
     };
-    const auto stepOn = [&](int k, const TComplex& from, TComplex& to) {
-      if (OutsideGuideDisc(from)) return stop(k);
-      if (!DecidedComplexSquareAdd(from, c, to)) to = StepForward(from, c);
-    };
-    for (; depth < MaxSteps && stepping != 0; ++depth) {
-      walk.far[depth] = p;
-      if (std::fabs(p) > 500) {
-        for (int k = 0; k < Rays; ++k)
-          if (stepping >> k & 1) stop(k);
-        break;
-      }
+    for (; depth < last && stepping != 0; ++depth) {
       const TComplex(&from)[Rays] = orbit[depth];
       TComplex(&to)[Rays] = orbit[depth + 1];
+      const double(&bound)[Rays] = walk.bound[depth];
+      double(&next)[Rays] = walk.bound[depth + 1];
       for (int k = 0; k + 1 < Rays; k += 2) {
         const std::uint32_t pair = stepping >> k & 3;
         if (pair == 3) {
           const TComplexLanes z = LanesOf(from[k], from[k + 1]);
-          const TLanes w = z.Re * z.Re + z.Im * z.Im;
+          TLanes b, nb;
+          std::memcpy(&b, bound + k, sizeof b);
           TComplexLanes r;
-          const TLaneMask ok = LaneDecidedSquareAdd(z, cc, r);
-          if (LaneAll(ok & (w <= 39998))) [[likely]] {
+          const auto t = GuideStep(z.Re, z.Im, b, cc.Re, cc.Im, LaneSplat(spread), r.Re, r.Im, nb);
+          if (LaneAll(t.inside)) [[likely]] {
             StoreLanes(r, to[k], to[k + 1]);
+            std::memcpy(next + k, &nb, sizeof nb);
             continue;
           }
-          for (int l = 0; l < 2; ++l) {
-            if (OutsideGuideDisc(from[k + l])) stop(k + l);
-            else if (ok[l]) to[k + l] = {r.Re[l], r.Im[l]};
-            else to[k + l] = StepForward(from[k + l], c);
-          }
-          continue;
         }
-        if (pair & 1) stepOn(k, from[k], to[k]);
-        if (pair & 2) stepOn(k + 1, from[k + 1], to[k + 1]);
+        if (pair & 1) stepOn(k);
+        if (pair & 2) stepOn(k + 1);
       }
-      if (stepping >> (Rays - 1) & 1) stepOn(Rays - 1, from[Rays - 1], to[Rays - 1]);
-      p = 2 * p;
+      if (stepping >> (Rays - 1) & 1) stepOn(Rays - 1);
     }
+    for (int k = 0; k < Rays; ++k)
+      if (stepping >> k & 1) n[k] = last;
+    depth = last;
+    p = walk.far[last];
   } else {
     int stepping = Rays;
     for (; depth < MaxSteps && stepping > 0; ++depth) {
@@ -247,8 +271,14 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
   // steps come first, two rays at a time in the lanes of a vector, and a lane they leave
   // open (or whose ray is idle at this depth) on its own.
   const auto pullBack = [&](int k, int d) {
-    if (!(DecidedFirst && DecidedStepBackward(pull[k], c, orbit[d - 1][k], pull[k])))
-      pull[k] = StepBackward(pull[k], c, orbit[d - 1][k]);
+    if constexpr (DecidedFirst) {
+      if (DecidedStepBackward(pull[k], c, orbit[d - 1][k], walk.bound[d - 1][k], pull[k])) return;
+      if (walk.bound[d - 1][k] != 0) {  // the stored orbit itself is needed
+        exactGuide(k);
+        if (DecidedStepBackward(pull[k], c, orbit[d - 1][k], 0, pull[k])) return;
+      }
+    }
+    pull[k] = StepBackward(pull[k], c, orbit[d - 1][k]);
   };
   for (int d = deepest; d >= 1; --d) {
     int k = 0;
@@ -261,8 +291,10 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
           continue;
         }
         TComplexLanes r;
-        const TLaneMask ok =
-            LaneDecidedStepBackward(LanesOf(pull[k], pull[k + 1]), cc, LanesOf(orbit[d - 1][k], orbit[d - 1][k + 1]), r);
+        TLanes delta;
+        std::memcpy(&delta, walk.bound[d - 1] + k, sizeof delta);
+        const TLaneMask ok = LaneDecidedStepBackward(LanesOf(pull[k], pull[k + 1]), cc,
+                                                     LanesOf(orbit[d - 1][k], orbit[d - 1][k + 1]), delta, r);
         if (LaneAll(ok)) [[likely]] {
           StoreLanes(r, pull[k], pull[k + 1]);
           continue;

@@ -449,10 +449,12 @@ TEST(DecidedRoots, RootsAreTheExtendedRoots) {
 
 // The root on the side of a reference: random references, and references nearly
 // perpendicular to the root (f = i root (1 + e) + tiny), where the side is decided by a
-// product sum that cancels and must be declined or right.
+// product sum that cancels and must be declined or right. Each is also given as a nearby
+// reference h with its distance bound delta >= |f - h| (as the rays' guides in doubles
+// give it): where that decides, the side is that of f.
 TEST(DecidedRoots, RootTowardAReferenceIsTheExtendedOne) {
   Rng g{11};
-  long long calls = 0, decided = 0, wrong = 0;
+  long long calls = 0, decided = 0, wrong = 0, nearby = 0, nearbyDecided = 0;
   const long long n = 200000 * Scale();
   for (long long i = 0; i < n; ++i) {
     bool p;
@@ -478,10 +480,33 @@ TEST(DecidedRoots, RootTowardAReferenceIsTheExtendedOne) {
                       << ", " << f.Im << "}) " << ok << " {" << r.Re << ", " << r.Im << "}, extended {" << want.Re
                       << ", " << want.Im << "}";
     }
+    // h = f moved by at most delta: a random step, or one straight across the root's
+    // perpendicular by the whole bound (the step that can change the side).
+    const double size = std::fabs(f.Re) + std::fabs(f.Im);
+    const double delta = size * std::ldexp(1.0, -10 - g.Below(30));
+    const double m = std::hypot(want.Re, want.Im);
+    const double t = g.Coin() ? 0.7 * delta : (g.Coin() ? -0.99 : 0.99) * delta;
+    const TComplex h = i % 3 == 0 || m == 0 ? TComplex{f.Re + 0.5 * t, f.Im - 0.5 * t}
+                                            : TComplex{f.Re + t * want.Re / m, f.Im + t * want.Im / m};
+    TComplex rh = unset;
+    const bool okh = DecidedComplexSqrtToward(w, h, rh, delta);
+    if (i % 2 == 0) {  // random references: the side is plain
+      ++nearby;
+      nearbyDecided += okh;
+    }
+    if ((okh && !Same(rh, want)) || (!okh && !Same(rh, unset)))
+      if (++wrong <= 5)
+        ADD_FAILURE() << std::hexfloat << "DecidedComplexSqrtToward({" << w.Re << ", " << w.Im << "}, {" << h.Re
+                      << ", " << h.Im << "}, " << delta << ") " << okh << " {" << rh.Re << ", " << rh.Im
+                      << "}, extended toward {" << f.Re << ", " << f.Im << "}: {" << want.Re << ", " << want.Im
+                      << "}";
   }
-  std::printf("DecidedComplexSqrtToward: %lld calls, %lld decided, %lld wrong\n", calls, decided, wrong);
+  std::printf("DecidedComplexSqrtToward: %lld calls, %lld decided; %lld random ones nearby, %lld decided; "
+              "%lld wrong\n",
+              calls, decided, nearby, nearbyDecided, wrong);
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(decided, calls * 9 / 10);
+  EXPECT_GT(nearbyDecided, nearby * 9 / 10);
 }
 
 TEST(DecidedPairs, QuotientsAreTheExtendedQuotients) {
@@ -585,7 +610,11 @@ TEST(DecidedLanes, StepsAreTheScalarOnesInEachLane) {
     // floating-point flag that the scalar steps of their operands do not.
     std::feclearexcept(FE_ALL_EXCEPT);
     TComplexLanes r[2];
-    const TLaneMask ok[2] = {LaneDecidedSquareAdd(zl, cl, r[0]), LaneDecidedStepBackward(zl, cl, fl, r[1])};
+    // The reference known exactly, or only to within a bound (a guide's orbit in doubles).
+    const double delta[2] = {i % 4 < 2 ? 0.0 : std::ldexp(std::fabs(f[0].Re) + std::fabs(f[0].Im), -20 - g.Below(40)),
+                             i % 4 < 1 ? 0.0 : std::ldexp(std::fabs(f[1].Re) + std::fabs(f[1].Im), -20 - g.Below(40))};
+    const TLaneMask ok[2] = {LaneDecidedSquareAdd(zl, cl, r[0]),
+                             LaneDecidedStepBackward(zl, cl, fl, TLanes{delta[0], delta[1]}, r[1])};
     Sink = r[0].Re[0] + r[0].Im[1] + r[1].Re[0] + r[1].Im[1] + static_cast<double>(ok[0][0] + ok[1][1]);
     const int laneFlags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -594,7 +623,7 @@ TEST(DecidedLanes, StepsAreTheScalarOnesInEachLane) {
     for (int l = 0; l < 2; ++l) {
       TComplex w;
       scalars[l][0] = DecidedComplexSquareAdd(z[l], c[l], wants[l][0]);
-      scalars[l][1] = DecidedComplexSub(z[l], c[l], w) && DecidedComplexSqrtToward(w, f[l], wants[l][1]);
+      scalars[l][1] = DecidedComplexSub(z[l], c[l], w) && DecidedComplexSqrtToward(w, f[l], wants[l][1], delta[l]);
     }
     Sink = wants[0][0].Re + wants[1][1].Im;
     const int scalarFlags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
