@@ -27,9 +27,9 @@ void DrawExternalRaysPlain() {
 // - Every far point has the angle num/17 of a turn with num = 2^n k mod 17, and its
 //   argument TurnToRadians(num, 17) is a function of num alone. So the 17 cosines and sines
 //   are formed once per program, by the same cosl and sinl of the same arguments.
-// - The far potential p 2^n is the same for every ray whose guide takes the same number of
-//   steps (all of them, for the parameters of the pane): PowerOfTwo of equal arguments is
-//   formed once per round.
+// - The walk's potentials are the same in every picture (the start 2 doubled and then
+//   shrunk), and every far potential is one of them doubled n times: the start, the
+//   potentials and PowerOfTwo of each far potential are formed once per program.
 // - The escape test ComplexAbs(z) > 200 skips its square root where the result cannot
 //   matter (OutsideGuideDisc), and the branches of the square root and of the choice of
 //   root are selections of bits, so that no mispredicted branch empties the pipeline.
@@ -68,6 +68,40 @@ const TTurns& Turns() {
     return t;
   }();
   return turns;
+}
+
+// The walk from s = 2, as DrawExternalRay forms it, and the radii of its far points.
+constexpr int FarDepths = 25;  // a pass from potential 0.0001 ends by depth 23
+struct TWalkPlan {
+  double startRadius;
+  int points;
+  double potential[MaxPoints + 1];          // potential[0]: the start's
+  double radius[MaxPoints + 1][FarDepths];  // PowerOfTwo(potential[i] 2^n), to where a pass ends
+};
+
+const TWalkPlan& Plan() {
+  static const TWalkPlan plan = [] {
+    TWalkPlan t{};
+    double p = 2.0;
+    while (PowerOfTwo(p) < 200) p = 2 * p;
+    t.startRadius = PowerOfTwo(p);
+    t.potential[0] = p;
+    int points = 0;
+    do {
+      p = static_cast<double>(ShrinkFactor * p);
+      ++points;
+      t.potential[points] = p;
+      double far = p;
+      for (int n = 0; n < FarDepths; ++n) {
+        t.radius[points][n] = PowerOfTwo(far);
+        if (std::fabs(far) > 500) break;  // the pass ends here
+        far = 2 * far;
+      }
+    } while (!(p <= LastPotential) && points < MaxPoints);
+    t.points = points;
+    return t;
+  }();
+  return plan;
 }
 
 inline std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
@@ -250,18 +284,12 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
     static constexpr int Doublings[8] = {1, 2, 4, 8, 16, 15, 13, 9};
     for (int k = 0; k < Rays; ++k) num[k] = (k * Doublings[n[k] % 8]) % Rays;
   }
-  // Far points, PowerOfTwo formed once for each far potential in a row of equal ones; the
-  // products of the extended cosine and sine with the radius decided from exact pairs
-  // first, where the decided steps come first.
+  // Far points, their radii from the plan; the products of the extended cosine and sine
+  // with the radius decided from exact pairs first, where the decided steps come first.
   TComplex pull[Rays];
-  std::uint64_t lastFar = Bits(walk.far[n[0]]);
-  double radius = PowerOfTwo(walk.far[n[0]]);
+  const TWalkPlan& plan = Plan();
   for (int k = 0; k < Rays; ++k) {
-    const double farP = walk.far[n[k]];
-    if (Bits(farP) != lastFar) {
-      lastFar = Bits(farP);
-      radius = PowerOfTwo(farP);
-    }
+    const double radius = n[k] < FarDepths ? plan.radius[i][n[k]] : PowerOfTwo(walk.far[n[k]]);
     const int a = num[k];
     if (!(DecidedFirst && PairRange(radius) && DecidedScale(turns.cosHi[a], turns.cosLo[a], radius, pull[k].Re) &&
           DecidedScale(turns.sinHi[a], turns.sinLo[a], radius, pull[k].Im)))
@@ -319,22 +347,19 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
 void DrawExternalRays() {
   const TComplex c = Parameter;
   const TTurns& turns = Turns();
+  const TWalkPlan& plan = Plan();
   TRayWalk walk;
-  // The start points, as DrawExternalRay forms them from s = 2.
+  // The start points, as DrawExternalRay forms them from s = 2, and the points of the plan.
   const double s = 2.0;
-  double p = s;
-  while (PowerOfTwo(p) < 200) p = 2 * p;
-  const double startRadius = PowerOfTwo(p);
   for (int k = 0; k < Rays; ++k)
-    walk.z[0][k] = {static_cast<double>(turns.cos[k] * startRadius), static_cast<double>(turns.sin[k] * startRadius)};
-  walk.potential[0] = p;
-  int points = 0;
-  do {
-    p = static_cast<double>(ShrinkFactor * p);
-    ++points;
-    walk.potential[points] = p;
-    NextPoints(walk, points, c, turns);
-  } while (!(p <= LastPotential) && points < MaxPoints);
+    walk.z[0][k] = {static_cast<double>(turns.cos[k] * plan.startRadius),
+                    static_cast<double>(turns.sin[k] * plan.startRadius)};
+  walk.potential[0] = plan.potential[0];
+  const int points = plan.points;
+  for (int i = 1; i <= points; ++i) {
+    walk.potential[i] = plan.potential[i];
+    NextPoints(walk, i, c, turns);
+  }
   // Segments and reports ray by ray, as the plain walk makes them.
   const Extended threshold = DrawnFraction * s;
   for (int k = 0; k < Rays; ++k)
