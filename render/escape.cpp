@@ -454,13 +454,18 @@ struct TCertified {
         wi[k] = (x + x) * y + pci;
         d[k] = dk * (r + s) + pe;
         n[k] = nk + 1;
-        if (LaneAny(stop)) [[unlikely]] {
-          const TPair margin = r - dk;
-          for (int l = 0; l < 2; ++l)
-            if (stop[l]) Stop(run, k, l, nk[l], x[l], y[l], dk[l], s[l], margin[l]);
-        }
+        if (LaneAny(stop)) [[unlikely]] StopLanes(run, k, stop, nk, x, y, dk, s, r - dk);
       }
     }
+  }
+
+  // Stop for the lanes of pair k that stop. On its own, so that the loop above holds none of
+  // its vectors across a call (a compiler that spills every value live across a rare call
+  // would store them on every step).
+  [[gnu::noinline]] void StopLanes(TEscapeRun& run, int k, TMask stop, TPair nk, TPair x, TPair y, TPair dk, TPair s,
+                                   TPair margin) {
+    for (int l = 0; l < 2; ++l)
+      if (stop[l]) Stop(run, k, l, nk[l], x[l], y[l], dk[l], s[l], margin[l]);
   }
 };
 
