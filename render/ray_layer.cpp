@@ -327,10 +327,14 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
           StoreLanes(r, pull[k], pull[k + 1]);
           continue;
         }
-        if (ok[0]) pull[k] = {r.Re[0], r.Im[0]};
-        else pullBack(k, d);
-        if (ok[1]) pull[k + 1] = {r.Re[1], r.Im[1]};
-        else pullBack(k + 1, d);
+        // The decided lane first, so that no vector is live across the other's call (a
+        // compiler that spills every value live across a rare call would store them on
+        // every step).
+        const bool decided0 = ok[0] != 0, decided1 = ok[1] != 0;
+        if (decided0) pull[k] = {r.Re[0], r.Im[0]};
+        if (decided1) pull[k + 1] = {r.Re[1], r.Im[1]};
+        if (!decided0) pullBack(k, d);
+        if (!decided1) pullBack(k + 1, d);
       }
     }
     for (; k < Rays; ++k)
