@@ -336,6 +336,16 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
         if (!decided0) pullBack(k, d);
         if (!decided1) pullBack(k + 1, d);
       }
+      // The odd ray in both lanes: the lanes' code is faster than the scalar one.
+      if (n[k] >= d) {
+        TComplexLanes r;
+        const TLaneMask ok = LaneDecidedStepBackward(LanesOf(pull[k], pull[k]), cc,
+                                                     LanesOf(orbit[d - 1][k], orbit[d - 1][k]),
+                                                     LaneSplat(walk.bound[d - 1][k]), r);
+        if (ok[0]) pull[k] = {r.Re[0], r.Im[0]};
+        else pullBack(k, d);
+      }
+      continue;
     }
     for (; k < Rays; ++k)
       if (n[k] >= d) pullBack(k, d);
