@@ -181,6 +181,24 @@ void PrepareRun(TEscapeRun& run) {
 
 void LightPoints(const TEscapeRun& run) {
   TCanvas& canvas = WorkBitmap->Canvas;
+  // Straight into the bitmap's rows where it holds the whole picture: the same pixels,
+  // written in the same order, without a test of each.
+  const TSurface& surface = canvas.Surface();
+  if (surface.Pixels != nullptr && surface.Width >= Columns && surface.Height >= 2 * Rows - 1) {
+    std::uint32_t shades[16];
+    for (int m = 0; m < 16; ++m) shades[m] = ColorToPixel(static_cast<TColor>(16 * m));
+    const std::uint8_t* count = run.counts;
+    for (int i = -116; i <= 0; ++i) {
+      std::uint32_t* const upper = surface.Pixels + (116 - i) * surface.Width + 140;  // the pixel of z0 at upper[j]
+      std::uint32_t* const lower = surface.Pixels + (116 + i) * surface.Width + 140;  // that of -z0 at lower[-j]
+      for (int j = -140; j <= 140; ++j) {
+        const std::uint32_t shade = shades[*count++ % 16];
+        upper[j] = shade;
+        lower[-j] = shade;
+      }
+    }
+    return;
+  }
   int k = 0;
   for (int i = -116; i <= 0; ++i)
     for (int j = -140; j <= 140; ++j) LightPoint(canvas, i, j, run.counts[k++]);
