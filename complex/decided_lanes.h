@@ -110,42 +110,58 @@ struct TComplexLanes {
 
 // DecidedComplexSub and then DecidedComplexSqrtToward, as DecidedStepBackward forms them
 // (render/ray_layer.cpp): the root of z - c on the side of the reference f, known to within
-// delta.
-[[gnu::always_inline]] inline TLaneMask LaneDecidedStepBackward(const TComplexLanes& z, const TComplexLanes& c,
-                                                                const TComplexLanes& f, TLanes delta,
-                                                                TComplexLanes& r) {
+// delta. In two halves: the start, up to both square roots of the chain, and the finish. A
+// caller with several independent steps may form all their starts before their finishes,
+// so that the roots' latencies overlap.
+struct TRootStart {
+  TLaneMask ok, first;
+  TLanes y, s, nLo, nh, h0, halfInverseN;  // nLo: the low part of M + s, n0.lo + m1
+};
+
+[[gnu::always_inline]] inline TRootStart LaneRootStart(const TComplexLanes& z, const TComplexLanes& c) {
+  TRootStart v;
   TLanes wr, wi;
-  TLaneMask ok = LaneDecidedSum(z.Re, -c.Re, wr) & LaneDecidedSum(z.Im, -c.Im, wi);
+  v.ok = LaneDecidedSum(z.Re, -c.Re, wr) & LaneDecidedSum(z.Im, -c.Im, wi);
   const TLaneMask ranged = LanePairRange(wr) & LanePairRange(wi) & ~((wr == 0) & (wi == 0));
-  ok &= ranged;
+  v.ok &= ranged;
   // A lane out of range takes the root of 1 instead, which raises no floating-point flag.
-  const TLanes x = LaneSelect(ranged, wr, LaneSplat(1)), y = LaneSelect(ranged, wi, LaneSplat(0));
+  const TLanes x = LaneSelect(ranged, wr, LaneSplat(1));
+  v.y = LaneSelect(ranged, wi, LaneSplat(0));
   // DecidedRoot.
-  const TPairOf<TLanes> a = TwoSquare(x), b = TwoSquare(y);
+  const TPairOf<TLanes> a = TwoSquare(x), b = TwoSquare(v.y);
   const TPairOf<TLanes> t = TwoSum(a.hi, b.hi);
   const TLanes m0 = LaneSqrt(t.hi);
   const TLanes halfInverseS = 0.5 / t.hi;
-  const TLaneMask first = LaneAbs(y) >= x;
-  const TLanes s = LaneSelect(first, -x, x);
-  const TPairOf<TLanes> n0 = TwoSum(m0, s);
-  const TLanes nh = 0.5 * n0.hi;
-  const TLanes h0 = LaneSqrt(nh);
-  const TLanes halfInverseN = 0.5 / nh;
+  v.first = LaneAbs(v.y) >= x;
+  v.s = LaneSelect(v.first, -x, x);
+  const TPairOf<TLanes> n0 = TwoSum(m0, v.s);
+  v.nh = 0.5 * n0.hi;
+  v.h0 = LaneSqrt(v.nh);
+  v.halfInverseN = 0.5 / v.nh;
   const TPairOf<TLanes> m0sq = TwoSquare(m0);
   const TLanes m1 = (((t.hi - m0sq.hi) - m0sq.lo) + (t.lo + (a.lo + b.lo))) * (m0 * halfInverseS);
+  v.nLo = n0.lo + m1;
+  return v;
+}
+
+[[gnu::always_inline]] inline TLaneMask LaneRootFinish(const TRootStart& v, const TComplexLanes& f, TLanes delta,
+                                                       TComplexLanes& r) {
+  const TLanes y = v.y, h0 = v.h0, nh = v.nh;
+  const TLaneMask first = v.first;
   const TPairOf<TLanes> h0sq = TwoSquare(h0);
-  const TLanes inv = h0 * halfInverseN;
+  const TLanes inv = h0 * v.halfInverseN;
   const TLanes q0 = y * inv;
   const TPairOf<TLanes> p = TwoProduct(q0, 2 * h0);
   const TLanes rem0 = (y - p.hi) - p.lo;
-  const TPairOf<TLanes> h = FastTwoSum(h0, (((nh - h0sq.hi) - h0sq.lo) + 0.5 * (n0.lo + m1)) * inv);
+  const TPairOf<TLanes> h = FastTwoSum(h0, (((nh - h0sq.hi) - h0sq.lo) + 0.5 * v.nLo) * inv);
   const TPairOf<TLanes> q = FastTwoSum(q0, (rem0 - (2 * q0) * (h.hi - h0)) * inv);
   const TLaneMask realRoot = y == 0;
   const TLanes qv = LaneSelect(realRoot, q0, q.hi);
   const TComplexLanes root = {LaneSelect(first, qv, h.hi), LaneSelect(first, h.hi, qv)};
   const TComplexLanes early = {LaneSelect(first, q0, h0), LaneSelect(first, h0, q0)};
-  const TLanes bound = LaneSelect(s < 0, LaneSplat(0x1.4p-62), LaneSplat(0x1.5p-63)) * h.hi;
-  ok &= LaneRoundsTo(h.hi, h.lo, bound) & (realRoot | LaneRoundsTo(q.hi, q.lo, 0x1.00001p-64 * LaneAbs(q.hi)));
+  const TLanes bound = LaneSelect(v.s < 0, LaneSplat(0x1.4p-62), LaneSplat(0x1.5p-63)) * h.hi;
+  TLaneMask ok = v.ok & LaneRoundsTo(h.hi, h.lo, bound) &
+                 (realRoot | LaneRoundsTo(q.hi, q.lo, 0x1.00001p-64 * LaneAbs(q.hi)));
   // The side.
   const TLanes p1 = early.Re * f.Re, p2 = early.Im * f.Im;
   const TLanes d = p1 + p2;
@@ -156,4 +172,10 @@ struct TComplexLanes {
   const TLaneWords flip = std::bit_cast<TLaneWords>(~zero & (d < 0)) & 0x8000000000000000u;
   r = {LaneDoubles(LaneBits(root.Re) ^ flip), LaneDoubles(LaneBits(root.Im) ^ flip)};
   return ok;
+}
+
+[[gnu::always_inline]] inline TLaneMask LaneDecidedStepBackward(const TComplexLanes& z, const TComplexLanes& c,
+                                                                const TComplexLanes& f, TLanes delta,
+                                                                TComplexLanes& r) {
+  return LaneRootFinish(LaneRootStart(z, c), f, delta, r);
 }

@@ -311,39 +311,41 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
   for (int d = deepest; d >= 1; --d) {
     int k = 0;
     if constexpr (DecidedFirst) {
-      for (; k + 1 < Rays; k += 2) {
-        const bool first = n[k] >= d, second = n[k + 1] >= d;
-        if (!(first && second)) {
-          if (first) pullBack(k, d);
-          if (second) pullBack(k + 1, d);
+      // Pair j holds rays 2j and 2j + 1, and the ninth the odd ray in both lanes (the lanes'
+      // code is faster than the scalar one). The starts of all pairs' steps come first, so
+      // that their square roots overlap, then the finishes.
+      constexpr int Pairs = Rays / 2;
+      TRootStart starts[Pairs + 1];
+      std::uint32_t inLanes = 0;  // bit j: pair j steps in the lanes
+      for (int j = 0; j <= Pairs; ++j) {
+        const int k0 = 2 * j, k1 = j < Pairs ? k0 + 1 : k0;
+        const bool first = n[k0] >= d, second = n[k1] >= d;
+        if (first && second) {
+          starts[j] = LaneRootStart(LanesOf(pull[k0], pull[k1]), cc);
+          inLanes |= 1u << j;
           continue;
         }
+        if (first) pullBack(k0, d);
+        if (second) pullBack(k1, d);
+      }
+      for (int j = 0; j <= Pairs; ++j) {
+        if (!(inLanes >> j & 1)) continue;
+        const int k0 = 2 * j, k1 = j < Pairs ? k0 + 1 : k0;
+        const TLanes delta = {walk.bound[d - 1][k0], walk.bound[d - 1][k1]};
         TComplexLanes r;
-        TLanes delta;
-        std::memcpy(&delta, walk.bound[d - 1] + k, sizeof delta);
-        const TLaneMask ok = LaneDecidedStepBackward(LanesOf(pull[k], pull[k + 1]), cc,
-                                                     LanesOf(orbit[d - 1][k], orbit[d - 1][k + 1]), delta, r);
+        const TLaneMask ok = LaneRootFinish(starts[j], LanesOf(orbit[d - 1][k0], orbit[d - 1][k1]), delta, r);
         if (LaneAll(ok)) [[likely]] {
-          StoreLanes(r, pull[k], pull[k + 1]);
+          StoreLanes(r, pull[k0], pull[k1]);  // the odd ray's lanes are equal
           continue;
         }
         // The decided lane first, so that no vector is live across the other's call (a
         // compiler that spills every value live across a rare call would store them on
         // every step).
-        const bool decided0 = ok[0] != 0, decided1 = ok[1] != 0;
-        if (decided0) pull[k] = {r.Re[0], r.Im[0]};
-        if (decided1) pull[k + 1] = {r.Re[1], r.Im[1]};
-        if (!decided0) pullBack(k, d);
-        if (!decided1) pullBack(k + 1, d);
-      }
-      // The odd ray in both lanes: the lanes' code is faster than the scalar one.
-      if (n[k] >= d) {
-        TComplexLanes r;
-        const TLaneMask ok = LaneDecidedStepBackward(LanesOf(pull[k], pull[k]), cc,
-                                                     LanesOf(orbit[d - 1][k], orbit[d - 1][k]),
-                                                     LaneSplat(walk.bound[d - 1][k]), r);
-        if (ok[0]) pull[k] = {r.Re[0], r.Im[0]};
-        else pullBack(k, d);
+        const bool decided0 = ok[0] != 0, decided1 = ok[1] != 0 && k1 != k0;
+        if (decided0) pull[k0] = {r.Re[0], r.Im[0]};
+        if (decided1) pull[k1] = {r.Re[1], r.Im[1]};
+        if (!decided0) pullBack(k0, d);
+        if (!decided1 && k1 != k0) pullBack(k1, d);
       }
       continue;
     }
