@@ -118,8 +118,14 @@ struct TRootStart {
   TLanes y, s, nLo, nh, h0, halfInverseN;  // nLo: the low part of M + s, n0.lo + m1
 };
 
-[[gnu::always_inline]] inline TRootStart LaneRootStart(const TComplexLanes& z, const TComplexLanes& c) {
-  TRootStart v;
+// The first square root: its operand, the double sum of the squares, and what comes before.
+struct TRootModulus {
+  TLaneMask ok, first;
+  TLanes y, s, tHi, tLo, m0, halfInverseS;
+};
+
+[[gnu::always_inline]] inline TRootModulus LaneRootModulus(const TComplexLanes& z, const TComplexLanes& c) {
+  TRootModulus v;
   TLanes wr, wi;
   v.ok = LaneDecidedSum(z.Re, -c.Re, wr) & LaneDecidedSum(z.Im, -c.Im, wi);
   const TLaneMask ranged = LanePairRange(wr) & LanePairRange(wi) & ~((wr == 0) & (wi == 0));
@@ -130,18 +136,34 @@ struct TRootStart {
   // DecidedRoot.
   const TPairOf<TLanes> a = TwoSquare(x), b = TwoSquare(v.y);
   const TPairOf<TLanes> t = TwoSum(a.hi, b.hi);
-  const TLanes m0 = LaneSqrt(t.hi);
-  const TLanes halfInverseS = 0.5 / t.hi;
+  v.tHi = t.hi;
+  v.tLo = t.lo + (a.lo + b.lo);
+  v.m0 = LaneSqrt(t.hi);
+  v.halfInverseS = 0.5 / t.hi;
   v.first = LaneAbs(v.y) >= x;
   v.s = LaneSelect(v.first, -x, x);
+  return v;
+}
+
+[[gnu::always_inline]] inline TRootStart LaneRootSecond(const TRootModulus& u) {
+  TRootStart v;
+  v.ok = u.ok;
+  v.first = u.first;
+  v.y = u.y;
+  v.s = u.s;
+  const TLanes m0 = u.m0;
   const TPairOf<TLanes> n0 = TwoSum(m0, v.s);
   v.nh = 0.5 * n0.hi;
   v.h0 = LaneSqrt(v.nh);
   v.halfInverseN = 0.5 / v.nh;
   const TPairOf<TLanes> m0sq = TwoSquare(m0);
-  const TLanes m1 = (((t.hi - m0sq.hi) - m0sq.lo) + (t.lo + (a.lo + b.lo))) * (m0 * halfInverseS);
+  const TLanes m1 = (((u.tHi - m0sq.hi) - m0sq.lo) + u.tLo) * (m0 * u.halfInverseS);
   v.nLo = n0.lo + m1;
   return v;
+}
+
+[[gnu::always_inline]] inline TRootStart LaneRootStart(const TComplexLanes& z, const TComplexLanes& c) {
+  return LaneRootSecond(LaneRootModulus(z, c));
 }
 
 [[gnu::always_inline]] inline TLaneMask LaneRootFinish(const TRootStart& v, const TComplexLanes& f, TLanes delta,

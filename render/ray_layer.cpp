@@ -315,19 +315,22 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
       // code is faster than the scalar one). The starts of all pairs' steps come first, so
       // that their square roots overlap, then the finishes.
       constexpr int Pairs = Rays / 2;
+      TRootModulus moduli[Pairs + 1];
       TRootStart starts[Pairs + 1];
       std::uint32_t inLanes = 0;  // bit j: pair j steps in the lanes
       for (int j = 0; j <= Pairs; ++j) {
         const int k0 = 2 * j, k1 = j < Pairs ? k0 + 1 : k0;
         const bool first = n[k0] >= d, second = n[k1] >= d;
         if (first && second) {
-          starts[j] = LaneRootStart(LanesOf(pull[k0], pull[k1]), cc);
+          moduli[j] = LaneRootModulus(LanesOf(pull[k0], pull[k1]), cc);
           inLanes |= 1u << j;
           continue;
         }
         if (first) pullBack(k0, d);
         if (second) pullBack(k1, d);
       }
+      for (int j = 0; j <= Pairs; ++j)
+        if (inLanes >> j & 1) starts[j] = LaneRootSecond(moduli[j]);
       for (int j = 0; j <= Pairs; ++j) {
         if (!(inLanes >> j & 1)) continue;
         const int k0 = 2 * j, k1 = j < Pairs ? k0 + 1 : k0;
