@@ -70,6 +70,30 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
   return true;
 }
 
+// The escape-time step of one point, z^2 + c with one rounding to double at the end:
+// Re = R53(R64(R64(R64(x^2) - R64(y^2)) + c.Re)), Im = R53(R64(R64(2x y) + c.Im)). The exact
+// values E are formed as pairs from the exact squares and product, within 2^-100 (x^2 + y^2
+// + |c|) of them. The extended real part moves from E by at most u (x^2 + y^2) in the two
+// squares' roundings, u |x^2 - y^2| (1 + 2u) in the difference's and u |E| (1 + 4u) in the
+// sum's (u = 2^-64): the bound (1 + 2^-20) u (R(x^2) + R(y^2) + |R(x^2 - y^2)| + |E|), its
+// terms as doubles, covers all. Likewise u (|R(2xy)| + |E|) for the imaginary part.
+[[gnu::always_inline]] inline bool DecidedEscapeStep(const TComplex& z, const TComplex& c, TComplex& r) {
+  const double x = z.Re, y = z.Im;
+  if (!(PairRange(x) && PairRange(y) && PairRange(c.Re) && PairRange(c.Im))) return false;
+  const TDoublePair a = TwoSquare(x), b = TwoSquare(y);
+  const TDoublePair s = TwoSum(a.hi, -b.hi);
+  const TDoublePair t = TwoSum(s.hi, c.Re);
+  const TDoublePair re = TwoSum(t.hi, t.lo + (s.lo + (a.lo - b.lo)));
+  const TDoublePair p = TwoProduct(2 * x, y);
+  const TDoublePair u = TwoSum(p.hi, c.Im);
+  const TDoublePair im = TwoSum(u.hi, u.lo + p.lo);
+  if (!(RoundsTo(re.hi, re.lo, 0x1.00001p-64 * ((a.hi + b.hi) + std::fabs(s.hi) + std::fabs(re.hi))) &&
+        RoundsTo(im.hi, im.lo, 0x1.00001p-64 * (std::fabs(p.hi) + std::fabs(im.hi)))))
+    return false;
+  r = {re.hi, im.hi};
+  return true;
+}
+
 // The extended modulus sqrt(R64(R64(x^2) + R64(y^2))) of doubles in PairRange, not both
 // zero, as the pair of the exact modulus M: within 2^-99 M of it, while the extended value
 // lies within (2u + u^2) M (the sum within a factor (1 +- u)^2 of x^2 + y^2, its root within

@@ -157,18 +157,35 @@ void DrawJuliaInverse() {
   }
 }
 
+namespace {
+
+// ComplexAbs(z) > 4, its square root skipped where the double W = x^2 + y^2 decides it: W
+// lies within a factor (1 +- u)^2 of |z|^2 (plus 2^-1074), so W <= 15.999 gives |z| below
+// 3.9999 and W >= 16.001 gives it above 4.0001, and the extended modulus and its rounding
+// keep it on that side of 4.
+bool OutsideRadiusFour(const TComplex& z) {
+  const double w = z.Re * z.Re + z.Im * z.Im;
+  if (w <= 15.999) return false;
+  if (w >= 16.001) return true;
+  return ComplexAbs(z) > 4;
+}
+
+}  // namespace
+
 void DrawCriticalOrbit() {
   TCanvas& canvas = WorkBitmap->Canvas;
   const TComplex c = Parameter;
   canvas.SetPixel(140, 116, clYellow);
   TComplex z = {0.0, 0.0};
   for (int k = 1; k <= 150; ++k) {
-    const double re =
-        static_cast<double>(static_cast<Extended>(z.Re) * z.Re - static_cast<Extended>(z.Im) * z.Im + c.Re);
-    const double im = static_cast<double>(2 * static_cast<Extended>(z.Re) * z.Im + c.Im);
-    z = {re, im};
+    TComplex next;
+    if (!(DecidedFirst && DecidedEscapeStep(z, c, next))) {
+      next.Re = static_cast<double>(static_cast<Extended>(z.Re) * z.Re - static_cast<Extended>(z.Im) * z.Im + c.Re);
+      next.Im = static_cast<double>(2 * static_cast<Extended>(z.Re) * z.Im + c.Im);
+    }
+    z = next;
     const int px = DoubleJuliaOffset(z.Re), py = DoubleJuliaOffset(z.Im);
     if (px >= -139 && px <= 139 && py >= -115 && py <= 115) canvas.SetPixel(140 + px, 116 - py, clYellow);
-    if (ComplexAbs(z) > 4) break;
+    if (OutsideRadiusFour(z)) break;
   }
 }

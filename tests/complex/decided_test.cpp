@@ -313,8 +313,20 @@ int SquareAddUnits(const TComplex& z, const TComplex& c) {
                    MidpointUnits(static_cast<Extended>(static_cast<double>(im)) + c.Im)});
 }
 
+// The escape-time step, z^2 + c rounded to double once, at the end.
+void EscapeStepByExtended(const TComplex& z, const TComplex& c, TComplex& r) {
+  r.Re = static_cast<double>(static_cast<Extended>(z.Re) * z.Re - static_cast<Extended>(z.Im) * z.Im + c.Re);
+  r.Im = static_cast<double>(2 * static_cast<Extended>(z.Re) * z.Im + c.Im);
+}
+
+int EscapeStepUnits(const TComplex& z, const TComplex& c) {
+  const Extended re = static_cast<Extended>(z.Re) * z.Re - static_cast<Extended>(z.Im) * z.Im + c.Re;
+  const Extended im = 2 * static_cast<Extended>(z.Re) * z.Im + c.Im;
+  return std::min(MidpointUnits(re), MidpointUnits(im));
+}
+
 TEST(DecidedComplex, AddSubAndSquareAddAreTheExtendedOperations) {
-  Tally add{"DecidedComplexAdd/Sub"}, square{"DecidedComplexSquareAdd"};
+  Tally add{"DecidedComplexAdd/Sub"}, square{"DecidedComplexSquareAdd"}, escape{"DecidedEscapeStep"};
   Rng g{2};
   const long long n = 500000 * Scale();
   for (long long i = 0; i < n; ++i) {
@@ -351,8 +363,33 @@ TEST(DecidedComplex, AddSubAndSquareAddAreTheExtendedOperations) {
       CheckComplex(square, "DecidedComplexSquareAdd", DecidedComplexSquareAdd, SquareAddByExtended, z, c,
                    units, false);
   }
+  // The escape-time step likewise, with z = +-c.Im, z real or imaginary, and c with zero
+  // parts among them (the cancellations and the exact zeros of the critical orbit).
+  for (long long i = 0; i < 2 * n; ++i) {
+    bool pz, pc;
+    TComplex z = Complex(g, pz, i % 2 == 0), c = Complex(g, pc, false);
+    switch (i % 8) {
+      case 1: z.Im = g.Coin() ? z.Re : -z.Re; break;
+      case 2: z.Im = 0; break;
+      case 3: c.Im = 0; break;
+      case 4: z = {c.Re, 0.0}; break;
+      default: break;
+    }
+    const int units = EscapeStepUnits(z, c);
+    const bool special = i % 8 >= 1 && i % 8 <= 4;
+    CheckComplex(escape, "DecidedEscapeStep", DecidedEscapeStep, EscapeStepByExtended, z, c, units,
+                 pz && pc && !special);
+  }
+  for (long long i = 0; i < 2 * n; ++i) {
+    bool pz, pc;
+    const TComplex z = Complex(g, pz, false), c = Complex(g, pc, false);
+    const int units = EscapeStepUnits(z, c);
+    if (units <= HardUnits)
+      CheckComplex(escape, "DecidedEscapeStep", DecidedEscapeStep, EscapeStepByExtended, z, c, units, false);
+  }
   add.Check(4000);
   square.Check(4000);
+  escape.Check(4000);
 }
 
 // ---- The roots and the quotient ---------------------------------------------------------
