@@ -110,9 +110,11 @@ struct TComplexLanes {
 
 // DecidedComplexSub and then DecidedComplexSqrtToward, as DecidedStepBackward forms them
 // (render/ray_layer.cpp): the root of z - c on the side of the reference f, known to within
-// delta. In two halves: the start, up to both square roots of the chain, and the finish. A
-// caller with several independent steps may form all their starts before their finishes,
-// so that the roots' latencies overlap.
+// delta. In three parts: up to the first square root (LaneRootModulus), up to the second
+// (LaneRootSecond) and the rest (LaneRootFinish). A caller with several independent steps
+// may form each part for all of them before the next, so that the roots' latencies
+// overlap.
+// What the finish takes: the second square root, h0, and what it needs beside it.
 struct TRootStart {
   TLaneMask ok, first;
   TLanes y, s, nLo, nh, h0, halfInverseN;  // nLo: the low part of M + s, n0.lo + m1
