@@ -204,7 +204,7 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
   };
   if constexpr (DecidedFirst) {
     // The guides' orbits in plain doubles, w_n with a bound b_n >= |z_n - w_n| on their
-    // distance from the stored orbit z_n (GuideStep above), two rays at a time in the lanes
+    // distance from the stored orbit z_n (render/guide_orbit.h), two rays at a time in the lanes
     // of a vector. Each disc test of z_n is decided from w_n and b_n; a ray with a test left
     // open has its orbit formed again exactly, and so does one whose backward steps need the
     // stored points themselves (below). The far potentials first: a pass ends at the depth
@@ -312,8 +312,9 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
     int k = 0;
     if constexpr (DecidedFirst) {
       // Pair j holds rays 2j and 2j + 1, and the ninth the odd ray in both lanes (the lanes'
-      // code is faster than the scalar one). The starts of all pairs' steps come first, so
-      // that their square roots overlap, then the finishes.
+      // code is faster than the scalar one). Each part of the step (up to the first square
+      // root, up to the second, the rest) is formed for all pairs before the next, so that
+      // the roots' latencies overlap.
       constexpr int Pairs = Rays / 2;
       TRootModulus moduli[Pairs + 1];
       TRootStart starts[Pairs + 1];
