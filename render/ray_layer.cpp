@@ -161,7 +161,7 @@ inline double Select(bool first, double a, double b) {
 }
 
 // StepBackward formed in doubles (complex/decided.h).
-[[gnu::always_inline]] inline bool DecidedStepBackward(const TComplex& z, const TComplex& c, const TComplex& reference,
+[[maybe_unused]] [[gnu::always_inline]] inline bool DecidedStepBackward(const TComplex& z, const TComplex& c, const TComplex& reference,
                                                        double delta, TComplex& r) {
   TComplex w;
   return DecidedComplexSub(z, c, w) && DecidedComplexSqrtToward(w, reference, r, delta);
