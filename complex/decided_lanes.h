@@ -110,10 +110,13 @@ struct TComplexLanes {
 
 // DecidedComplexSub and then DecidedComplexSqrtToward, as DecidedStepBackward forms them
 // (render/ray_layer.cpp): the root of z - c on the side of the reference f, known to within
-// delta. In three parts: up to the first square root (LaneRootModulus), up to the second
-// (LaneRootSecond) and the rest (LaneRootFinish). A caller with several independent steps
-// may form each part for all of them before the next, so that the roots' latencies
-// overlap.
+// delta. In five parts: the operand w = z - c (LaneRootOperand), its squares up to the first
+// square root (LaneRootSquares), up to the second (LaneRootSecond), the corrections of the
+// root's parts (LaneRootCorrect) and the tests of their roundings and of the side
+// (LaneRootDecide); LaneRootModulus and LaneRootFinish join the first two and the last two.
+// A caller with several independent steps may form each part for all of them before the
+// next, so that the long chains of one step (the roots, the divisions, the exact products)
+// overlap those of the others.
 // What the finish takes: the second square root, h0, and what it needs beside it.
 struct TRootStart {
   TLaneMask ok, first;
@@ -126,25 +129,44 @@ struct TRootModulus {
   TLanes y, s, tHi, tLo, m0, halfInverseS;
 };
 
-[[gnu::always_inline]] inline TRootModulus LaneRootModulus(const TComplexLanes& z, const TComplexLanes& c) {
-  TRootModulus v;
+// The root's operand w = z - c, decided, and the order of its parts.
+struct TRootOperand {
+  TLaneMask ok, first;
+  TLanes x, y, s;
+};
+
+[[gnu::always_inline]] inline TRootOperand LaneRootOperand(const TComplexLanes& z, const TComplexLanes& c) {
+  TRootOperand v;
   TLanes wr, wi;
   v.ok = LaneDecidedSum(z.Re, -c.Re, wr) & LaneDecidedSum(z.Im, -c.Im, wi);
   const TLaneMask ranged = LanePairRange(wr) & LanePairRange(wi) & ~((wr == 0) & (wi == 0));
   v.ok &= ranged;
   // A lane out of range takes the root of 1 instead, which raises no floating-point flag.
-  const TLanes x = LaneSelect(ranged, wr, LaneSplat(1));
+  v.x = LaneSelect(ranged, wr, LaneSplat(1));
   v.y = LaneSelect(ranged, wi, LaneSplat(0));
+  v.first = LaneAbs(v.y) >= v.x;
+  v.s = LaneSelect(v.first, -v.x, v.x);
+  return v;
+}
+
+[[gnu::always_inline]] inline TRootModulus LaneRootSquares(const TRootOperand& u) {
+  TRootModulus v;
+  v.ok = u.ok;
+  v.first = u.first;
+  v.y = u.y;
+  v.s = u.s;
   // DecidedRoot.
-  const TPairOf<TLanes> a = TwoSquare(x), b = TwoSquare(v.y);
+  const TPairOf<TLanes> a = TwoSquare(u.x), b = TwoSquare(u.y);
   const TPairOf<TLanes> t = TwoSum(a.hi, b.hi);
   v.tHi = t.hi;
   v.tLo = t.lo + (a.lo + b.lo);
   v.m0 = LaneSqrt(t.hi);
   v.halfInverseS = 0.5 / t.hi;
-  v.first = LaneAbs(v.y) >= x;
-  v.s = LaneSelect(v.first, -x, x);
   return v;
+}
+
+[[gnu::always_inline]] inline TRootModulus LaneRootModulus(const TComplexLanes& z, const TComplexLanes& c) {
+  return LaneRootSquares(LaneRootOperand(z, c));
 }
 
 [[gnu::always_inline]] inline TRootStart LaneRootSecond(const TRootModulus& u) {
@@ -168,8 +190,16 @@ struct TRootModulus {
   return LaneRootSecond(LaneRootModulus(z, c));
 }
 
-[[gnu::always_inline]] inline TLaneMask LaneRootFinish(const TRootStart& v, const TComplexLanes& f, TLanes delta,
-                                                       TComplexLanes& r) {
+// What the decision takes: the root and its early parts, and the pairs of its parts with
+// the bounds of their roundings.
+struct TRootParts {
+  TLaneMask ok, realRoot;
+  TComplexLanes root, early;
+  TLanes hHi, hLo, hBound, qHi, qLo;
+};
+
+[[gnu::always_inline]] inline TRootParts LaneRootCorrect(const TRootStart& v) {
+  TRootParts u;
   const TLanes y = v.y, h0 = v.h0, nh = v.nh;
   const TLaneMask first = v.first;
   const TPairOf<TLanes> h0sq = TwoSquare(h0);
@@ -179,13 +209,24 @@ struct TRootModulus {
   const TLanes rem0 = (y - p.hi) - p.lo;
   const TPairOf<TLanes> h = FastTwoSum(h0, (((nh - h0sq.hi) - h0sq.lo) + 0.5 * v.nLo) * inv);
   const TPairOf<TLanes> q = FastTwoSum(q0, (rem0 - (2 * q0) * (h.hi - h0)) * inv);
-  const TLaneMask realRoot = y == 0;
-  const TLanes qv = LaneSelect(realRoot, q0, q.hi);
-  const TComplexLanes root = {LaneSelect(first, qv, h.hi), LaneSelect(first, h.hi, qv)};
-  const TComplexLanes early = {LaneSelect(first, q0, h0), LaneSelect(first, h0, q0)};
-  const TLanes bound = LaneSelect(v.s < 0, LaneSplat(0x1.4p-62), LaneSplat(0x1.5p-63)) * h.hi;
-  TLaneMask ok = v.ok & LaneRoundsTo(h.hi, h.lo, bound) &
-                 (realRoot | LaneRoundsTo(q.hi, q.lo, 0x1.00001p-64 * LaneAbs(q.hi)));
+  u.ok = v.ok;
+  u.realRoot = y == 0;
+  const TLanes qv = LaneSelect(u.realRoot, q0, q.hi);
+  u.root = {LaneSelect(first, qv, h.hi), LaneSelect(first, h.hi, qv)};
+  u.early = {LaneSelect(first, q0, h0), LaneSelect(first, h0, q0)};
+  u.hHi = h.hi;
+  u.hLo = h.lo;
+  u.hBound = LaneSelect(v.s < 0, LaneSplat(0x1.4p-62), LaneSplat(0x1.5p-63)) * h.hi;
+  u.qHi = q.hi;
+  u.qLo = q.lo;
+  return u;
+}
+
+[[gnu::always_inline]] inline TLaneMask LaneRootDecide(const TRootParts& u, const TComplexLanes& f, TLanes delta,
+                                                       TComplexLanes& r) {
+  const TComplexLanes early = u.early;
+  TLaneMask ok = u.ok & LaneRoundsTo(u.hHi, u.hLo, u.hBound) &
+                 (u.realRoot | LaneRoundsTo(u.qHi, u.qLo, 0x1.00001p-64 * LaneAbs(u.qHi)));
   // The side.
   const TLanes p1 = early.Re * f.Re, p2 = early.Im * f.Im;
   const TLanes d = p1 + p2;
@@ -194,8 +235,13 @@ struct TRootModulus {
   const TLaneMask zero = (delta == 0) & ((early.Re == 0) | (f.Re == 0)) & ((early.Im == 0) | (f.Im == 0));
   ok &= zero | ((LaneAbs(d) > 0x1p-46 * size + slack) & (size > 0x1p-900));
   const TLaneWords flip = std::bit_cast<TLaneWords>(~zero & (d < 0)) & 0x8000000000000000u;
-  r = {LaneDoubles(LaneBits(root.Re) ^ flip), LaneDoubles(LaneBits(root.Im) ^ flip)};
+  r = {LaneDoubles(LaneBits(u.root.Re) ^ flip), LaneDoubles(LaneBits(u.root.Im) ^ flip)};
   return ok;
+}
+
+[[gnu::always_inline]] inline TLaneMask LaneRootFinish(const TRootStart& v, const TComplexLanes& f, TLanes delta,
+                                                       TComplexLanes& r) {
+  return LaneRootDecide(LaneRootCorrect(v), f, delta, r);
 }
 
 [[gnu::always_inline]] inline TLaneMask LaneDecidedStepBackward(const TComplexLanes& z, const TComplexLanes& c,

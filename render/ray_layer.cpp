@@ -312,10 +312,11 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
     int k = 0;
     if constexpr (DecidedFirst) {
       // Pair j holds rays 2j and 2j + 1, and the ninth the odd ray in both lanes (the lanes'
-      // code is faster than the scalar one). Each part of the step (up to the first square
-      // root, up to the second, the rest) is formed for all pairs before the next, so that
-      // the roots' latencies overlap.
+      // code is faster than the scalar one). Each of the step's five parts (the operand, up
+      // to the first square root, up to the second, the corrections, the tests) is formed for
+      // all pairs before the next, so that the pairs' long chains overlap.
       constexpr int Pairs = Rays / 2;
+      TRootOperand operands[Pairs + 1];
       TRootModulus moduli[Pairs + 1];
       TRootStart starts[Pairs + 1];
       std::uint32_t inLanes = 0;  // bit j: pair j steps in the lanes
@@ -323,7 +324,7 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
         const int k0 = 2 * j, k1 = j < Pairs ? k0 + 1 : k0;
         const bool first = n[k0] >= d, second = n[k1] >= d;
         if (first && second) {
-          moduli[j] = LaneRootModulus(LanesOf(pull[k0], pull[k1]), cc);
+          operands[j] = LaneRootOperand(LanesOf(pull[k0], pull[k1]), cc);
           inLanes |= 1u << j;
           continue;
         }
@@ -331,13 +332,18 @@ void NextPoints(TRayWalk& walk, int i, const TComplex& c, const TTurns& turns) {
         if (second) pullBack(k1, d);
       }
       for (int j = 0; j <= Pairs; ++j)
+        if (inLanes >> j & 1) moduli[j] = LaneRootSquares(operands[j]);
+      for (int j = 0; j <= Pairs; ++j)
         if (inLanes >> j & 1) starts[j] = LaneRootSecond(moduli[j]);
+      TRootParts parts[Pairs + 1];
+      for (int j = 0; j <= Pairs; ++j)
+        if (inLanes >> j & 1) parts[j] = LaneRootCorrect(starts[j]);
       for (int j = 0; j <= Pairs; ++j) {
         if (!(inLanes >> j & 1)) continue;
         const int k0 = 2 * j, k1 = j < Pairs ? k0 + 1 : k0;
         const TLanes delta = {walk.bound[d - 1][k0], walk.bound[d - 1][k1]};
         TComplexLanes r;
-        const TLaneMask ok = LaneRootFinish(starts[j], LanesOf(orbit[d - 1][k0], orbit[d - 1][k1]), delta, r);
+        const TLaneMask ok = LaneRootDecide(parts[j], LanesOf(orbit[d - 1][k0], orbit[d - 1][k1]), delta, r);
         if (LaneAll(ok)) [[likely]] {
           StoreLanes(r, pull[k0], pull[k1]);  // the odd ray's lanes are equal
           continue;
