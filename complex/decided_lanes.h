@@ -62,12 +62,8 @@ struct TComplexLanes {
 
 // RoundsTo.
 [[gnu::always_inline]] inline TLaneMask LaneRoundsTo(TLanes hi, TLanes lo, TLanes bound) {
-  const TLaneWords b = LaneBits(hi);
-  const TLaneMask e = LaneExponent(hi);
-  const TLanes half = LaneDoubles((std::bit_cast<TLaneWords>(e) - 53) << 52);
-  const TLanes down = LaneSelect((b & 0xfffffffffffffu) == 0, half / 2, half);
-  const TLanes l = LaneDoubles(LaneBits(lo) ^ (b & 0x8000000000000000u));
-  return LaneMagnitudeWithin(hi, 0x1p-959, 0x1p999) & (l + bound < half) & (l - bound > -down);
+  const TLanes e = bound * (1 + 0x1p-30);
+  return LaneMagnitudeWithin(hi, 0x1p-959, 0x1p999) & (hi + (lo - e) == hi) & (hi + (lo + e) == hi);
 }
 
 // ExactPairStored: r = hi in every lane, meaningful where the lane decides.

@@ -97,21 +97,20 @@ template <typename T>
 // Unit of the 64-bit significand's rounding: |R64(x) - x| <= Unit64 |x| (to nearest).
 inline constexpr double Unit64 = 0x1p-64;
 
-// Whether every extended value within bound of hi + lo rounds to the double hi, for a hi
-// with 2^-959 <= |hi| < 2^999 (false otherwise). Rounding to nearest is monotonic and
-// constant between the midpoints of neighbouring doubles; the midpoint away from zero lies
-// ulp(hi)/2 from hi, the one toward zero as far, or half as far when |hi| is a power of
-// two. Since those distances are powers of two, the rounded comparisons below imply the
-// exact ones (a rounded sum below a double was below it before the rounding). No rounding
-// boundary lies in the interval, so none of its values is a tie either.
+// Whether every extended value within bound of hi + lo rounds to the double hi, for a pair
+// with |lo| <= ulp(hi) / 2 (from TwoSum, FastTwoSum or TwoProduct), a bound of at least
+// 2^-64 |hi| (every bound of an extended rounding is) and 2^-959 <= |hi| < 2^999 (false
+// otherwise). Rounding to nearest is monotonic: where it takes both ends of an interval
+// [hi + A, hi + B] to hi, it takes every value in between to hi, ties included; and the
+// double sums hi + A and hi + B are those roundings. So A <= lo - bound and B >= lo + bound
+// suffice. With u = 2^-53: e = RN(bound (1 + 2^-30)) >= bound (1 + 2^-31) (bound >= 2^-1023,
+// so even a subnormal rounding's 2^-1075 is below 2^-52 bound), and A = RN(lo - e),
+// B = RN(lo + e) miss lo -+ e by at most u (|lo| + e) + 2^-1075 <= u (2^11 + 2) bound +
+// 2^-1075 < 2^-41 bound, as |lo| <= u |hi| <= 2^11 bound: less than e - bound.
 [[gnu::always_inline]] inline bool RoundsTo(double hi, double lo, double bound) {
-  const std::uint64_t b = std::bit_cast<std::uint64_t>(hi);
-  const std::uint64_t e = (b >> 52) & 0x7ff;
-  const std::uint64_t sign = b & 0x8000000000000000u;
-  const double half = std::bit_cast<double>((e - 53) << 52);  // ulp(hi) / 2
-  const double down = (b & 0xfffffffffffffu) == 0 ? half / 2 : half;
-  const double l = std::bit_cast<double>(std::bit_cast<std::uint64_t>(lo) ^ sign);  // toward |hi|'s side
-  return (e - 64 < 1958) & (l + bound < half) & (l - bound > -down);
+  const double e = bound * (1 + 0x1p-30);
+  const double a = std::fabs(hi);
+  return (a >= 0x1p-959) & (a < 0x1p999) & (hi + (lo - e) == hi) & (hi + (lo + e) == hi);
 }
 
 // R53(R64(hi + lo)) for an exact pair from TwoSum or TwoProduct (hi the value rounded once
