@@ -18,13 +18,17 @@
 inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
 
 // R53(R64(a + b)) for doubles: the exact sum, rounded once to 64 bits and once to 53.
-// Where the exponent fields of a and b differ by at most 10 (and neither is infinite or
-// NaN) the exact sum has at most 64 significant bits, subnormals and zeros included: the
-// extended sum is exact and its rounding to double is the double sum.
+// Where neither modulus exceeds 2^10 times the other and |a| < 2^1014 (so neither is
+// infinite or NaN) the exact sum has at most 64 significant bits, subnormals and zeros
+// included: the extended sum is exact and its rounding to double is the double sum. Each
+// modulus is compared as 2^-10 times itself, which cannot overflow. Where both are at least
+// 2^-1012 those products are exact, so the exponents differ by at most 10 and the sum needs
+// at most 53 + 10 + 1 bits. Where both are below, both and their sum are multiples of 2^-1074
+// below 2^-1011: at most 63 bits. Where only |a|, say, is below, |b|'s product is exact and
+// gives |a| >= 2^-10 |b| >= 2^-1022, so the exponents again differ by at most 10.
 [[gnu::always_inline]] inline bool DecidedSum(double a, double b, double& r) {
-  const auto ea = static_cast<int>(std::bit_cast<std::uint64_t>(a) >> 52 & 0x7ff);
-  const auto eb = static_cast<int>(std::bit_cast<std::uint64_t>(b) >> 52 & 0x7ff);
-  if ((static_cast<unsigned>(ea - eb + 10) <= 20) & (ea < 2037)) [[likely]] {
+  const double x = std::fabs(a), y = std::fabs(b);
+  if ((0x1p-10 * x <= y) & (0x1p-10 * y <= x) & (x < 0x1p1014)) [[likely]] {
     r = a + b;
     return true;
   }

@@ -32,20 +32,6 @@ struct TComplexLanes {
   std::memcpy(&b, &vb, sizeof vb);
 }
 
-// Whether each lane, a word between -2^31 and 2^31, lies in [lo, hi]. Compared as 32-bit
-// words, the low word's answer then spread over the lane: WebAssembly (and SSE2) have no
-// comparison of 64-bit words that is not taken apart lane by lane.
-[[gnu::always_inline]] inline TLaneMask LaneWithin(TLaneMask v, int lo, int hi) {
-  typedef std::int32_t THalves __attribute__((vector_size(16)));
-  const THalves h = std::bit_cast<THalves>(v);
-  const THalves m = (h >= lo) & (h <= hi);
-#if defined(__clang__)
-  return std::bit_cast<TLaneMask>(__builtin_shufflevector(m, m, 0, 0, 2, 2));
-#else
-  return std::bit_cast<TLaneMask>(__builtin_shuffle(m, THalves{0, 0, 2, 2}));
-#endif
-}
-
 // The exponent tests of the scalar functions as comparisons of magnitudes: an exponent
 // field e of |x| lies in [e0, e1) exactly where 2^(e0 - 1023) <= |x| < 2^(e1 - 1023), for
 // 0 < e0 <= e1 <= 2047 (subnormals lie below the first bound, infinities and NaNs fail the
@@ -75,10 +61,10 @@ struct TComplexLanes {
 }
 
 // DecidedSum: r is the double sum in every lane (the fast path's sum, or the hi of its
-// exact pair); a lane decides by the exponent fields or by ExactPairStored.
+// exact pair); a lane decides by the moduli or by ExactPairStored.
 [[gnu::always_inline]] inline TLaneMask LaneDecidedSum(TLanes a, TLanes b, TLanes& r) {
-  const TLaneMask ea = LaneExponent(a), eb = LaneExponent(b);
-  const TLaneMask near = LaneWithin(ea - eb, -10, 10) & (LaneAbs(a) < 0x1p1014);
+  const TLanes x = LaneAbs(a), y = LaneAbs(b);
+  const TLaneMask near = (0x1p-10 * x <= y) & (0x1p-10 * y <= x) & (x < 0x1p1014);
   if (LaneAll(near)) [[likely]] {  // the usual case: no exact pair needed
     r = a + b;
     return near;
