@@ -22,21 +22,23 @@ std::int32_t Quotient(std::int32_t n, std::int32_t d) {
   return I32(RoundHalfEven(static_cast<Extended>(n) / static_cast<Extended>(d)));
 }
 
+}  // namespace
+
 // JuliaOffset; where the extended type is the software one, the same integer from doubles
 // alone for the coordinates below 2^20 in modulus (every point of a ray).
-std::int32_t Offset(double v) {
+std::int32_t SegmentOffset(double v) {
   if (DecidedFirst && std::fabs(v) < 0x1p20) return DoubleJuliaOffset(v);
   return JuliaOffset(v);
 }
-
-}  // namespace
 
 bool InsidePictureX(std::int32_t x) { return x >= -139 && x <= 139; }
 bool InsidePictureY(std::int32_t y) { return y >= -115 && y <= 115; }
 
 void DrawRaySegment(const TComplex& P, const TComplex& Q) {
-  const std::int32_t x0 = Offset(P.Re), y0 = Offset(P.Im);
-  const std::int32_t x1 = Offset(Q.Re), y1 = Offset(Q.Im);
+  DrawRaySegmentBetween(SegmentOffset(P.Re), SegmentOffset(P.Im), SegmentOffset(Q.Re), SegmentOffset(Q.Im));
+}
+
+void DrawRaySegmentBetween(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
   std::int32_t xs, ys;
   if (InsidePictureX(x0) && InsidePictureY(y0)) {
     // Drawn whole, even where it leaves the box: only the bitmap's edge stops it.

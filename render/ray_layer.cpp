@@ -77,6 +77,7 @@ struct TWalkPlan {
   int points;
   double potential[MaxPoints + 1];          // potential[0]: the start's
   double radius[MaxPoints + 1][FarDepths];  // PowerOfTwo(potential[i] 2^n), to where a pass ends
+  bool drawn[MaxPoints + 1];                // the segment to point i is drawn: 0.99 s > potential[i]
 };
 
 const TWalkPlan& Plan() {
@@ -99,6 +100,8 @@ const TWalkPlan& Plan() {
       }
     } while (!(p <= LastPotential) && points < MaxPoints);
     t.points = points;
+    const Extended threshold = DrawnFraction * 2.0;
+    for (int i = 1; i <= points; ++i) t.drawn[i] = threshold > t.potential[i];
     return t;
   }();
   return plan;
@@ -376,7 +379,6 @@ void DrawExternalRays() {
   const TWalkPlan& plan = Plan();
   TRayWalk walk;
   // The start points, as DrawExternalRay forms them from s = 2, and the points of the plan.
-  const double s = 2.0;
   for (int k = 0; k < Rays; ++k)
     walk.z[0][k] = {static_cast<double>(turns.cos[k] * plan.startRadius),
                     static_cast<double>(turns.sin[k] * plan.startRadius)};
@@ -386,14 +388,25 @@ void DrawExternalRays() {
     walk.potential[i] = plan.potential[i];
     NextPoints(walk, i, c, turns);
   }
-  // Segments and reports ray by ray, as the plain walk makes them.
-  const Extended threshold = DrawnFraction * s;
-  for (int k = 0; k < Rays; ++k)
+  // Segments and reports ray by ray, as the plain walk makes them; each point's offsets
+  // formed once, for the segment that ends there and the one that starts there.
+  for (int k = 0; k < Rays; ++k) {
+    std::int32_t x0 = 0, y0 = 0;
+    bool held = false;  // x0 and y0 are point i - 1's offsets
     for (int i = 1; i <= points; ++i) {
       if (RayObserver) RayObserver->RayPoint(walk.potential[i], walk.steps[i][k], walk.z[i][k]);
-      if (threshold > walk.potential[i]) {
-        if (RayObserver) RayObserver->RaySegment(walk.z[i - 1][k], walk.z[i][k]);
-        DrawRaySegment(walk.z[i - 1][k], walk.z[i][k]);
+      held = held && plan.drawn[i];
+      if (!plan.drawn[i]) continue;
+      if (RayObserver) RayObserver->RaySegment(walk.z[i - 1][k], walk.z[i][k]);
+      if (!held) {
+        x0 = SegmentOffset(walk.z[i - 1][k].Re);
+        y0 = SegmentOffset(walk.z[i - 1][k].Im);
       }
+      const std::int32_t x1 = SegmentOffset(walk.z[i][k].Re), y1 = SegmentOffset(walk.z[i][k].Im);
+      DrawRaySegmentBetween(x0, y0, x1, y1);
+      x0 = x1;
+      y0 = y1;
+      held = true;
     }
+  }
 }
