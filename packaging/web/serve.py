@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """serve.py DIR [PORT]: serves the page in DIR on http://127.0.0.1:PORT/ (8765 unless
 given) with python3's http.server, .wasm as application/wasm (which browsers need to
-compile it while it loads), and prints the address to open."""
+compile it while it loads), and prints the address to open. With ORBIVANE_SERVE_ISOLATED=1
+in the environment (the page's benchmark) it also sends the two headers that make the page
+cross-origin isolated, where browsers give performance.now() in microseconds rather than
+tenths of a millisecond; the page itself works the same either way."""
 import functools
 import http.server
+import os
 import sys
 
 directory = sys.argv[1] if len(sys.argv) > 1 else "build/web"
 port = int(sys.argv[2]) if len(sys.argv) > 2 else 8765
+isolated = os.environ.get("ORBIVANE_SERVE_ISOLATED") == "1"
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -15,6 +20,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                       ".wasm": "application/wasm", ".js": "text/javascript",
                       ".webmanifest": "application/manifest+json", ".png": "image/png",
                       ".html": "text/html", ".css": "text/css"}
+
+    def end_headers(self):
+        if isolated:
+            self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+            self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
 
     def log_message(self, *args):
         pass

@@ -35,9 +35,10 @@ class Failure(Exception):
 
 class Server:
     """The page's own server (python3 http.server, .wasm as application/wasm) over ROOT on
-    127.0.0.1 and a free port."""
+    127.0.0.1 and a free port; cross-origin isolated where ISOLATED (finer timers)."""
 
-    def __init__(self, root, log):
+    def __init__(self, root, log, isolated=False):
+        self.isolated = isolated
         with socket.socket() as s:
             s.bind(("127.0.0.1", 0))
             self.port = s.getsockname()[1]
@@ -49,7 +50,8 @@ class Server:
     def start(self):
         self.proc = subprocess.Popen(
             [sys.executable, SERVE, self.root, str(self.port)],
-            stdout=self.log, stderr=self.log)
+            stdout=self.log, stderr=self.log,
+            env={**os.environ, "ORBIVANE_SERVE_ISOLATED": "1" if self.isolated else "0"})
         deadline = time.time() + 10
         while time.time() < deadline:
             try:
@@ -72,7 +74,7 @@ class Server:
 class Browser:
     """One headless Chromium and one page target in it, attached in flat mode."""
 
-    def __init__(self, chromium, scale=1, width=1024, height=768):
+    def __init__(self, chromium, scale=1, width=1024, height=768, cpus=None):
         self.work = tempfile.mkdtemp(prefix="orbivane-chromium.")
         self.log = open(os.path.join(self.work, "chromium.log"), "w+")
         to_child_r, self.to_child = os.pipe()
@@ -89,6 +91,8 @@ class Browser:
                 "--disable-default-apps", "--disable-extensions", "--password-store=basic",
                 "--use-mock-keychain", "--mute-audio", f"--window-size={width},{height}",
                 f"--force-device-scale-factor={scale}", "about:blank"]
+        if cpus is not None:  # all of Chromium's processes on these cores (taskset, util-linux)
+            args = ["taskset", "-c", cpus] + args
         self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
                                      preexec_fn=fds, pass_fds=(3, 4))
         os.close(to_child_r)
