@@ -319,6 +319,7 @@ test-web-browser: build web
 
 test-web: test-web-browser
 
-# Each picture's time in the page against the native build's, over grid_bench's 672 parameters.
+# Each picture's time in the page against the native build's, over grid_bench's 672 parameters,
+# side by side on the two cores.
 bench-web: build web
 	python3 bench/web_bench.py build/web build/release/bench_grid_bench
