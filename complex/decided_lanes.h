@@ -99,22 +99,26 @@ struct TComplexLanes {
 // A caller with several independent steps may form each part for all of them before the
 // next, so that the long chains of one step (the roots, the divisions, the exact products)
 // overlap those of the others.
-// What the finish takes: the second square root, h0, and what it needs beside it.
-struct TRootStart {
+// What each of the first parts hands on: whether the lane still decides, the order of the
+// root's parts (first: Im's part from the square root), Im w, and s = -+Re w.
+struct TRootCarry {
   TLaneMask ok, first;
-  TLanes y, s, nLo, nh, h0, halfInverseN;  // nLo: the low part of M + s, n0.lo + m1
+  TLanes y, s;
 };
 
-// The first square root: its operand, the double sum of the squares, and what comes before.
-struct TRootModulus {
-  TLaneMask ok, first;
-  TLanes y, s, tHi, tLo, m0, halfInverseS;
+// The root's operand w = z - c, decided.
+struct TRootOperand : TRootCarry {
+  TLanes x;
 };
 
-// The root's operand w = z - c, decided, and the order of its parts.
-struct TRootOperand {
-  TLaneMask ok, first;
-  TLanes x, y, s;
+// The first square root: the double sum of the squares and its root.
+struct TRootModulus : TRootCarry {
+  TLanes tHi, tLo, m0, halfInverseS;
+};
+
+// What the corrections take: the second square root, h0, and what it needs beside it.
+struct TRootStart : TRootCarry {
+  TLanes nLo, nh, h0, halfInverseN;  // nLo: the low part of M + s, n0.lo + m1
 };
 
 [[gnu::always_inline]] inline TRootOperand LaneRootOperand(const TComplexLanes& z, const TComplexLanes& c) {
@@ -133,10 +137,7 @@ struct TRootOperand {
 
 [[gnu::always_inline]] inline TRootModulus LaneRootSquares(const TRootOperand& u) {
   TRootModulus v;
-  v.ok = u.ok;
-  v.first = u.first;
-  v.y = u.y;
-  v.s = u.s;
+  static_cast<TRootCarry&>(v) = u;
   // DecidedRoot.
   const TPairOf<TLanes> a = TwoSquare(u.x), b = TwoSquare(u.y);
   const TPairOf<TLanes> t = TwoSum(a.hi, b.hi);
@@ -153,10 +154,7 @@ struct TRootOperand {
 
 [[gnu::always_inline]] inline TRootStart LaneRootSecond(const TRootModulus& u) {
   TRootStart v;
-  v.ok = u.ok;
-  v.first = u.first;
-  v.y = u.y;
-  v.s = u.s;
+  static_cast<TRootCarry&>(v) = u;
   const TLanes m0 = u.m0;
   const TPairOf<TLanes> n0 = TwoSum(m0, v.s);
   v.nh = 0.5 * n0.hi;
