@@ -13,6 +13,14 @@ static void BM_ComputeMandelbrotMap(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeMandelbrotMap)->Unit(benchmark::kMillisecond);
 
+static void BM_ComputeMandelbrotMapPlain(benchmark::State& state) {
+  for (auto _ : state) {
+    ComputeMandelbrotMapPlain();
+    benchmark::DoNotOptimize(MandelbrotMap);
+  }
+}
+BENCHMARK(BM_ComputeMandelbrotMapPlain)->Unit(benchmark::kMillisecond);
+
 static void BM_PaintMandelbrotPane(benchmark::State& state) {
   TForm1 form;
   THeadlessWindow window(form);

@@ -1,8 +1,28 @@
 #include "render/overview.h"
 
+#include "complex/decided.h"
+
 std::uint32_t MandelbrotMap[MapColumns * MapRows] = {};
 
-void ComputeMandelbrotMap() {
+namespace {
+
+// The escape test s > 4, s = R64(R64(x^2) + R64(y^2)) the extended sum of the squares, from
+// the double W = RN(RN(x^2) + RN(y^2)) where that decides it: W lies within a factor
+// (1 +- 2^-53)^2 of |z|^2 (the orbit stops near 4, far from underflow) and s within
+// (1 +- 2^-64)^2, so W <= 4 - 2^-48 gives |z|^2 < 4 - 2^-49 and s below 4, and
+// W >= 4 + 2^-48 gives |z|^2 > 4 + 2^-49 and s above 4.
+[[maybe_unused]] bool Escaped(const TComplex& z) {
+  const double w = z.Re * z.Re + z.Im * z.Im;
+  if (w <= 4 - 0x1p-48) return false;
+  if (w >= 4 + 0x1p-48) return true;
+  return static_cast<Extended>(z.Re) * z.Re + static_cast<Extended>(z.Im) * z.Im > 4;
+}
+
+// Where Decided, each step z^2 + c comes from doubles first (complex/decided.h) and the
+// escape test from the double modulus: the same doubles and counts, where the extended type
+// is the software one much faster.
+template <bool Decided>
+void ComputeMap() {
   // Only Im c <= 0 is iterated: the conjugate parameter runs through the exactly
   // conjugate orbit (ComplexMul negates the imaginary part exactly), so each count is
   // stored in row k + 116 and in its mirror row 116 - k.
@@ -14,10 +34,16 @@ void ComputeMandelbrotMap() {
       int n = 0;
       for (;;) {
         ++n;
-        ComplexMul(z, z, z);
-        ComplexAdd(z, c, z);
-        const Extended s = static_cast<Extended>(z.Re) * z.Re + static_cast<Extended>(z.Im) * z.Im;
-        if (s > 4 || n == 128) break;
+        if (!(Decided && DecidedComplexSquareAdd(z, c, z))) {
+          ComplexMul(z, z, z);
+          ComplexAdd(z, c, z);
+        }
+        if constexpr (Decided) {
+          if (Escaped(z) || n == 128) break;
+        } else {
+          const Extended s = static_cast<Extended>(z.Re) * z.Re + static_cast<Extended>(z.Im) * z.Im;
+          if (s > 4 || n == 128) break;
+        }
       }
       const std::uint32_t colour = static_cast<std::uint32_t>((8 * n) % 256) * 256;
       MandelbrotMap[(m + 140) * MapRows + (k + 116)] = colour;
@@ -25,6 +51,11 @@ void ComputeMandelbrotMap() {
     }
   }
 }
+
+}  // namespace
+
+void ComputeMandelbrotMap() { ComputeMap<DecidedFirst>(); }
+void ComputeMandelbrotMapPlain() { ComputeMap<false>(); }
 
 void PaintMandelbrotPane() {
   TCanvas& bitmap = WorkBitmap->Canvas;

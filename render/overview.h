@@ -15,6 +15,10 @@ inline constexpr int MapRows = 233;
 extern std::uint32_t MandelbrotMap[MapColumns * MapRows];
 
 void ComputeMandelbrotMap();
+// The same table by the extended operations alone, step for step (for the tests and the
+// benchmarks: ComputeMandelbrotMap takes its doubles another way where the extended type
+// is the software one).
+void ComputeMandelbrotMapPlain();
 void PaintMandelbrotPane();
 
 // The silver outline one pixel outside the pane picture centred at (centerX, centerY),

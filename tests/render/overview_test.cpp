@@ -3,6 +3,7 @@
 #include "support.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,19 @@ TEST_F(OverviewTest, ConjugateRowsMatchAndFarParametersEscapeAtOnce) {
         ASSERT_EQ(p, 8u << 8) << x << "," << y;
       }
     }
+}
+
+TEST_F(OverviewTest, TableIsThePlainOneCellForCell) {
+  // Where the extended type is the software one the table is formed from doubles first;
+  // every count must be that of the extended operations.
+  std::vector<std::uint32_t> fast(MandelbrotMap, MandelbrotMap + MapColumns * MapRows);
+  ComputeMandelbrotMapPlain();
+  int differ = 0;
+  for (int i = 0; i < MapColumns * MapRows; ++i)
+    if (MandelbrotMap[i] != fast[i] && ++differ <= 5)
+      ADD_FAILURE() << "column " << i / MapRows << " row " << i % MapRows << ": " << fast[i] << ", plain "
+                    << MandelbrotMap[i];
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(OverviewTest, TableColumnsAndRowsRunAsStated) {
