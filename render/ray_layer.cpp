@@ -395,8 +395,10 @@ void DrawExternalRays() {
     bool held = false;  // x0 and y0 are point i - 1's offsets
     for (int i = 1; i <= points; ++i) {
       if (RayObserver) RayObserver->RayPoint(walk.potential[i], walk.steps[i][k], walk.z[i][k]);
-      held = held && plan.drawn[i];
-      if (!plan.drawn[i]) continue;
+      if (!plan.drawn[i]) {
+        held = false;
+        continue;
+      }
       if (RayObserver) RayObserver->RaySegment(walk.z[i - 1][k], walk.z[i][k]);
       if (!held) {
         x0 = SegmentOffset(walk.z[i - 1][k].Re);
