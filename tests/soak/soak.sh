@@ -265,7 +265,11 @@ echo "bounds held from $SAMPLE_SECONDS s on: resident memory less shared within 
   "(+$XBYTES_BOUND bytes)$([ -n "$GUIRES" ] && echo ", GDI objects +$GDI_BOUND, windows +$USER_BOUND (counted by $(field by "$base"))")"
 
 # The last state: buttons up, the window restored at its first size, then as the driver.
+# A random press that reached the desktop instead of the window (the window just moved,
+# minimised or resized) can leave one of openbox's menus open, holding the pointer; Escape
+# closes it, and the program itself takes no key.
 run_xdotool mouseup 1 mouseup 2 mouseup 3
+run_xdotool key Escape
 run_xdotool windowactivate --sync "$W"
 run_xdotool windowsize --sync "$W" "$START_CW" "$START_CH"
 CW=$START_CW CH=$START_CH
@@ -274,6 +278,7 @@ CW=$START_CW CH=$START_CH
 # second right press at the same point draws the same picture.
 expected_rgb 0
 for try in 1 2 3; do
+  ((try > 1)) && run_xdotool key Escape
   run_xdotool mousemove --window "$W" 229 210 mousemove --window "$W" 230 210 click 3
   wait_for 5 shows_expected 0 && break
   echo "the press at (230, 210) is not shown after 5 s: sent again" >>"$WORK/actions.log"
