@@ -15,7 +15,8 @@ TEST_PACKAGES := locales xvfb xdotool x11-apps x11-utils procps imagemagick open
 # Xvfb and the X tools for their real-window test come with TEST_PACKAGES.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine icoutils zip unzip
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-JOBS ?= 2
+# The build and the tests use the machine's cores: 2 stay 2, 8 use 8.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings are errors on CI only.
 WERROR := $(if $(CI),ON,OFF)
 
@@ -55,7 +56,7 @@ run: deps build/release/build.ninja
 	./build/release/orbivane
 
 test-release: deps-test build
-	ctest --preset release
+	ctest --preset release -j $(JOBS)
 
 build/asan/build.ninja:
 	cmake --preset asan -DORBIVANE_WERROR=$(WERROR)
@@ -63,7 +64,7 @@ build/asan/build.ninja:
 test-asan: deps-test build/asan/build.ninja
 	cmake --build --preset asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --preset asan --label-exclude e2e
+	  ctest --preset asan -j $(JOBS) --label-exclude e2e
 
 build/windows/build.ninja:
 	cmake --preset windows -DORBIVANE_WERROR=$(WERROR)
@@ -75,11 +76,7 @@ windows: deps-windows build/windows/build.ninja
 # The Windows test suite under wine in a wine prefix of its own, then the real window under
 # wine and Xvfb, pixel for pixel against the Linux driver.
 test-windows: build windows
-	@dir=$$(mktemp -d /tmp/orbivane-wine.XXXXXX); \
-	export HOME=$$dir WINEPREFIX=$$dir/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="; \
-	wineboot -i > /dev/null 2>&1; \
-	ctest --preset windows; status=$$?; \
-	wineserver -k 2> /dev/null; rm -rf $$dir; exit $$status
+	@bash tests/e2e-windows/unit_suite.sh $(JOBS); s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 	@bash tests/e2e-windows/real_window.sh build/release/orbivane-replay build/windows/orbivane.exe \
 	  build/windows/orbivane-replay.exe; status=$$?; [ $$status = 0 ] || [ $$status = 77 ]
 
@@ -221,7 +218,7 @@ arm64: deps-arm64 build/arm64/build.ninja
 	cmake --build --preset arm64 -j $(JOBS)
 
 test-arm64-unit: arm64
-	ctest --preset arm64
+	ctest --preset arm64 -j $(JOBS)
 
 # build/orbivane_<version>_arm64.deb, from the arm64 build's install rules; Depends from the
 # arm64 packages' symbols files.
@@ -247,7 +244,7 @@ soft: deps build/soft/build.ninja
 # The unit tests (and the sweep's digest test) of the soft build; its window tests are the
 # release build's.
 test-soft-unit: soft
-	ctest --preset soft --label-exclude e2e
+	ctest --preset soft -j $(JOBS) --label-exclude e2e
 
 test-soft: test-soft-unit build
 	cmake --build --preset release -j $(JOBS) --target orbivane-sweep
