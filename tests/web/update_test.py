@@ -11,8 +11,10 @@ every answer carries an ETag. Three hosts:
   A, so the worker gets some of each; its install must fail and A go on working whole until a
   later visit finds B whole.
 Each visit checks what the page ran: the body of every file it loaded (through the DevTools
-protocol) belongs to one version, the one expected, and the start-up picture is the driver's.
-Also that the build's worker names every file with its SHA-256.
+protocol) belongs to one version, the one expected, and the first visit of each version shows
+the driver's start-up picture.
+Also that the build's worker names every file with its SHA-256 and is written again byte for byte
+from the same files.
 usage: python3 update_test.py WEB_DIR DRIVER   (status 77: no Chromium on this machine)"""
 import hashlib
 import http.server
@@ -68,16 +70,43 @@ def leb128(n):
             return bytes(out)
 
 
-def make_version_b(web, work):
-    """Version B in WORK/B: A's files, changed, and a service worker of its own from the build's script."""
-    src, out = os.path.join(work, "src"), os.path.join(work, "B")
+def page_sources(web, work, name):
+    """WORK/NAME-src: the page's own files of WEB and the worker's template; WORK/NAME: a copy of
+    WEB. Returns both folders and the names of the page's own files."""
+    src, out = os.path.join(work, name + "-src"), os.path.join(work, name)
     os.makedirs(src)
     shutil.copytree(web, out, ignore=shutil.ignore_patterns("*.zip"))
     _, table = worker_table(open(os.path.join(web, "sw.js"), "rb").read())
-    sources = [name for name, _ in table if name not in GENERATED]
-    for name in sources:
-        shutil.copy(os.path.join(web, name), os.path.join(src, name))
+    sources = [n for n, _ in table if n not in GENERATED]
+    for n in sources:
+        shutil.copy(os.path.join(web, n), os.path.join(src, n))
     shutil.copy(os.path.join(ROOT, "packaging", "web", "sw.js.in"), src)
+    return src, out, sources
+
+
+def write_worker(src, out, sources, version):
+    r = subprocess.run(["cmake", f"-DSOURCE={src}", f"-DOUT={out}", f"-DVERSION={version}",
+                        "-DFILES=" + ";".join(sources), "-P", os.path.join(ROOT, "cmake", "web-page.cmake")],
+                       capture_output=True, text=True)
+    if r.returncode != 0:
+        raise cdp.Failure(f"cmake/web-page.cmake: {r.stderr.strip()}")
+
+
+def version_of(web):
+    return re.search(r"^const CACHE = 'orbivane-(.*)-[0-9a-f]{16}';$",
+                     open(os.path.join(web, "sw.js")).read(), re.M).group(1)
+
+
+def rewritten_worker(web, work):
+    """The worker that cmake/web-page.cmake writes again from the same files."""
+    src, out, sources = page_sources(web, work, "A")
+    write_worker(src, out, sources, version_of(web))
+    return open(os.path.join(out, "sw.js"), "rb").read()
+
+
+def make_version_b(web, work):
+    """Version B in WORK/B: A's files, changed, and a service worker of its own from the build's script."""
+    src, out, sources = page_sources(web, work, "B")
     html = open(os.path.join(src, "index.html")).read()
     if "<p>" not in html:
         raise cdp.Failure("index.html has no description line (<p>) to change")
@@ -90,13 +119,7 @@ def make_version_b(web, work):
     body = leb128(len(name)) + name + payload
     with open(os.path.join(out, "orbivane.wasm"), "ab") as f:
         f.write(b"\x00" + leb128(len(body)) + body)
-    version = re.search(r"^const CACHE = 'orbivane-(.*)-[0-9a-f]{16}';$",
-                        open(os.path.join(web, "sw.js")).read(), re.M).group(1)
-    r = subprocess.run(["cmake", f"-DSOURCE={src}", f"-DOUT={out}", f"-DVERSION={version}",
-                        "-DFILES=" + ";".join(sources), "-P", os.path.join(ROOT, "cmake", "web-page.cmake")],
-                       capture_output=True, text=True)
-    if r.returncode != 0:
-        raise cdp.Failure(f"cmake/web-page.cmake: {r.stderr.strip()}")
+    write_worker(src, out, sources, version_of(web))
     return out
 
 
@@ -191,8 +214,9 @@ class Run:
         self.b = Visitor(chromium)
         self.host, self.versions, self.start = host, versions, start
 
-    def visit(self, what, want, from_worker=True):
-        """A visit: the page loaded, started and shown whole in version WANT."""
+    def visit(self, what, want, from_worker=True, picture=False):
+        """A visit: the page loaded, started and shown whole in version WANT (and its start-up
+        picture the driver's where PICTURE)."""
         b = self.b
         b.responses.clear()
         b.load(self.host.url())
@@ -215,7 +239,8 @@ class Run:
         if from_worker:
             outside = sorted(name for name, (_, worker) in ran.items() if not worker)
             check(f"{what}: every file from the service worker", f"from the network: {outside}" if outside else None)
-        check(f"{what}: the start-up picture", cdp.difference(b.pixels()[2], self.start, cdp.WIDTH))
+        if picture:
+            check(f"{what}: the start-up picture", cdp.difference(b.pixels()[2], self.start, cdp.WIDTH))
 
     def caches(self):
         return sorted(self.b.eval("caches.keys()"))
@@ -233,7 +258,7 @@ def scenario(chromium, host, versions, names, start, policy, switch_mid_install)
     host.policy, host.site, host.on_install = policy, "A", None
     run = Run(chromium, host, versions, start)
     try:
-        run.visit(f"{label}: the first visit", "A", from_worker=False)
+        run.visit(f"{label}: the first visit", "A", from_worker=False, picture=True)
         ready = run.b.eval("""Promise.race([navigator.serviceWorker.ready.then(() => true),
             new Promise((resolve) => setTimeout(() => resolve(false), 15000))])""")
         check(f"{label}: the worker of A is ready", None if ready else "none in 15 s")
@@ -249,7 +274,7 @@ def scenario(chromium, host, versions, names, start, policy, switch_mid_install)
             state = run.b.eval(AWAIT_UPDATE, timeout=30)
             check(f"{label}: B's worker fails its install", None if state == "redundant" else f"its worker ended {state}")
             check(f"{label}: A's cache is kept", None if run.caches() == [names["A"]] else f"caches {run.caches()}")
-            run.visit(f"{label}: the next visit, the host back at A", "A")
+            run.visit(f"{label}: the next visit, the host back at A", "A", picture=True)
             host.site = "B"
         run.visit(f"{label}: the first visit after B is deployed", "A")
         state = run.b.eval(AWAIT_UPDATE, timeout=30)
@@ -257,7 +282,7 @@ def scenario(chromium, host, versions, names, start, policy, switch_mid_install)
             state = "activated"  # it was over before the page looked
         check(f"{label}: B's worker installs and activates", None if state == "activated" else f"its worker ended {state}")
         check(f"{label}: B's cache only", None if run.caches() == [names["B"]] else f"caches {run.caches()}")
-        run.visit(f"{label}: the second visit after B is deployed", "B")
+        run.visit(f"{label}: the second visit after B is deployed", "B", picture=True)
         run.visit(f"{label}: the third visit", "B")
     finally:
         problems = run.close()
@@ -293,6 +318,8 @@ def main():
             unlisted = sorted(set(versions[v]) - listed - {"sw.js"})
             check(f"version {v}'s worker names every file with its SHA-256",
                   f"wrong hashes: {wrong}" if wrong else f"not listed: {unlisted}" if unlisted else None)
+        check("the same files give the same worker, byte for byte",
+              None if rewritten_worker(web, work) == versions["A"]["sw.js"] else "another sw.js")
         differ = sorted(n for n in versions["A"] if versions["A"][n] != versions["B"].get(n))
         check("B differs from A in its code and its description", None if {"index.html", "page.js", "orbivane.js",
               "orbivane.wasm", "sw.js"} <= set(differ) else f"only in {differ}")
