@@ -72,7 +72,8 @@ bool TPointerGestures::RemoveFinger(int id) {
   return false;
 }
 
-// The touch button becomes b (the one it was released first), at the first finger's position.
+// The touch button becomes b: the one held is released, then b pressed, at the first finger's
+// position (nothing is held yet when a gesture is decided).
 void TPointerGestures::PressTouchButton(TMouseButton b, TMouseEvents& out) {
   TShiftState now = held_;
   now.Bits = static_cast<std::uint8_t>((now.Bits & ~FlagOf(touchButton_)) | FlagOf(b));
