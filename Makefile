@@ -316,6 +316,18 @@ test-web-browser: build web
 
 test-web: test-web-browser
 
+# Fingers that join a gesture late (tests/web/fingers_test.py, about 15 s) and updates that
+# arrive whole from hosts that send max-age, no-cache, or change their files in the middle of
+# an update (tests/web/update_test.py, about a minute), in headless Chromium.
+.PHONY: test-web-fingers test-web-update
+test-web-fingers: build web
+	@python3 tests/web/fingers_test.py build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test-web-update: build web
+	@python3 tests/web/update_test.py build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test: test-web-fingers test-web-update
+
 # Each picture's time in the page against the native build's, over grid_bench's 672 parameters,
 # side by side on the two cores.
 bench-web: build web
