@@ -48,6 +48,8 @@ struct TDesktop {
   bool Packed = false;
 };
 
+bool OverSdl3();
+
 class TSdlWindow final : public TWindowHost {
  public:
   TSdlWindow(TForm& form, SDL_Window* window, const TDesktop& desktop);
@@ -88,6 +90,7 @@ class TSdlWindow final : public TWindowHost {
   TPoint pointerTarget_;    // client point of a pointer placement made before showing
   Uint32 heldButtons_ = 0;  // SDL button mask, tracked from the button events in order
   bool closed_ = false;
+  const bool sdl3_ = OverSdl3();
 };
 
 TShiftState KeysHeld() {
@@ -130,6 +133,21 @@ bool IsPaintRequest(const SDL_Event& e) {
   if (e.type != SDL_WINDOWEVENT) return false;
   const Uint8 w = e.window.event;
   return w == SDL_WINDOWEVENT_EXPOSED || w == SDL_WINDOWEVENT_SIZE_CHANGED;
+}
+
+// An expose directly after a restore: SDL 3's own (X11_DispatchMapNotify sends the two
+// together), to which the X server's expose for the mapped window is added.
+bool IsRestoreExpose(const SDL_Event& before, const SDL_Event& e) {
+  return before.type == SDL_WINDOWEVENT && before.window.event == SDL_WINDOWEVENT_RESTORED &&
+         e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED;
+}
+
+// True under sdl2-compat, the SDL 2 interface over SDL 3: it numbers its releases 2.x.50 and
+// up (2.32.50 the first), which SDL 2 itself never reaches.
+bool OverSdl3() {
+  SDL_version v;
+  SDL_GetVersion(&v);
+  return v.major == 2 && v.patch >= 50;
 }
 
 // True when the event after batch[i] is a pointer move: the next one in the batch, or,
@@ -254,6 +272,9 @@ void TSdlWindow::Run() {
       // A motion directly followed by another is overtaken by it: a drag shows the
       // latest position only. Presses and releases keep their places.
       if (e.type == SDL_MOUSEMOTION && FollowedByMotion(batch, i, n)) continue;
+      // SDL 3 announces a restore with an expose of its own, directly after the restore,
+      // and the X server's expose follows: one request of the window system, one paint.
+      if (sdl3_ && i > 0 && IsRestoreExpose(batch[i - 1], e)) continue;
       if (IsPaintRequest(e)) {
         paintPending = true;
         continue;
@@ -388,6 +409,10 @@ int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
   // renderer of our own, which needs no window surface.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // sdl2-compat makes a Wayland window's size count buffer pixels, not points, unless told
+  // otherwise (SDL 3's hint of this name): the window would be half as large at 2x. The
+  // window handles its scale itself, as over SDL 2. SDL 2 knows no such hint.
+  SDL_SetHintWithPriority("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0", SDL_HINT_OVERRIDE);
   // SDL_VIDEODRIVER, the variable SDL 2 reads (SDL 3 reads SDL_VIDEO_DRIVER, and through
   // sdl2-compat the hint of SDL 2's name reaches it).
   const char* requested = std::getenv("SDL_VIDEODRIVER");
