@@ -240,8 +240,16 @@ make_expected() {
 expected_rgb() {
   local file="$WORK/expected_$1.rgb"
   [ -e "$file" ] && [ "$(stat -c %s "$file")" = $((CW * CH * 3)) ] ||
-    convert "$WORK/expected_$1.ppm" -background black -extent "${CW}x${CH}" -depth 8 "rgb:$file" ||
+    { convert "$WORK/expected_$1.ppm" -background black -extent "${CW}x${CH}" -depth 8 "rgb:$file" &&
+      quantize_expected "$file"; } ||
     fail "cannot read expected_$1.ppm"
+}
+
+# On a display whose channels are narrower than 8 bits (QUANTIZE=1, set by the depth test),
+# the expected picture in the screen's nearest colours.
+quantize_expected() {
+  [ "${QUANTIZE:-0}" = 1 ] || return 0
+  "$PROBE" quantize "$1" "$1.q" && mv "$1.q" "$1"
 }
 
 # All expected_N.rgb at once, in one run of convert.
@@ -250,6 +258,9 @@ prepare_expected() {
   for ((i = 0; i < ${#STEP_NAMES[@]}; i++)); do files+=("$WORK/expected_$i.ppm"); done
   convert "${files[@]}" -background black -extent "${CW}x${CH}" -depth 8 -scene 0 "rgb:$WORK/expected_%d.rgb" ||
     fail "cannot read the expected pictures"
+  for ((i = 0; i < ${#STEP_NAMES[@]}; i++)); do
+    quantize_expected "$WORK/expected_$i.rgb" || fail "cannot quantize expected_$i.rgb"
+  done
 }
 
 shows_expected() { grab_client "$WORK/shown.rgb" ${2:-} && cmp -s "$WORK/shown.rgb" "$WORK/expected_$1.rgb"; }
