@@ -398,6 +398,12 @@ int CannotOpen(const char* display, const char* why) {
   return 1;
 }
 
+int CannotShow(const char* display, const std::string& why) {
+  std::fprintf(stderr, "orbivane: cannot show its pictures on the display \"%s\": %s\n", Set(display) ? display : "",
+               why.c_str());
+  return 1;
+}
+
 }  // namespace
 
 int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
@@ -442,6 +448,8 @@ int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
       if (!(Set(requested) && Set(display))) continue;
       name = "x11";  // asked for Wayland by name, where an X server is there too
     }
+    std::string unusable;
+    if (std::strcmp(name, "x11") == 0 && !ProbeX11Visual(unusable)) return CannotShow(display, unusable);
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name, SDL_HINT_OVERRIDE);  // over SDL_VIDEODRIVER
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       why = SDL_GetError();
@@ -483,11 +491,7 @@ int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
     x11Window.SetClass(DesktopId);
     std::string unusable;
     const TX11Visual visual = x11Window.Visual(unusable);
-    if (visual == TX11Visual::Unusable) {
-      std::fprintf(stderr, "orbivane: cannot show its pictures on the display \"%s\": %s\n",
-                   Set(display) ? display : "", unusable.c_str());
-      return 1;
-    }
+    if (visual == TX11Visual::Unusable) return CannotShow(display, unusable);
     desktop.Packed = visual == TX11Visual::Packed;
     const TX11Desktop x11 = x11Window.Desktop();
     desktop.PointScale = x11.Scale;

@@ -117,7 +117,57 @@ const char* ClassName(int c) {
   }
 }
 
+// How a visual of this class, depth, pixel size and masks is shown (x11_desktop.h).
+TX11Visual Classify(int visualClass, int depth, int bpp, unsigned long red, unsigned long green,
+                    unsigned long blue, TPixelPacker& packer, std::string& why) {
+  // A DirectColor visual's default colormap is the identity (Xvfb's default visual at depth
+  // 24 is one), and SDL treats it as TrueColor too.
+  if (visualClass != TrueColor && visualClass != DirectColor) {
+    why = std::string("its visual is ") + ClassName(visualClass) + " of depth " + std::to_string(depth) +
+          "; a TrueColor visual is needed";
+    return TX11Visual::Unusable;
+  }
+  if (bpp == 32 && red == 0xFF0000 && green == 0xFF00 && blue == 0xFF) return TX11Visual::Direct;
+  const auto mask = [](unsigned long m) { return static_cast<std::uint32_t>(m); };
+  if ((bpp != 16 && bpp != 24 && bpp != 32) || !packer.Init(mask(red), mask(green), mask(blue))) {
+    why = "its TrueColor visual of depth " + std::to_string(depth) + " has " + std::to_string(bpp) +
+          "-bit pixels; 16, 24 or 32-bit ones are needed";
+    return TX11Visual::Unusable;
+  }
+  return TX11Visual::Packed;
+}
+
+// The bits a pixel of this depth takes in an image, as Xlib lays it out.
+int BitsPerPixel(TXlib& x, Display* d, ::Visual* visual, int depth) {
+  int bpp = 0;
+  if (XImage* probe = x.CreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, 1, 1, 32, 0)) {
+    bpp = probe->bits_per_pixel;
+    probe->f.destroy_image(probe);
+  }
+  return bpp;
+}
+
 }  // namespace
+
+bool ProbeX11Visual(std::string& why) {
+  TXlib x;
+  if (!x.Open()) return true;
+  auto open = reinterpret_cast<Display* (*)(const char*)>(SDL_LoadFunction(x.Library, "XOpenDisplay"));
+  auto close = reinterpret_cast<int (*)(Display*)>(SDL_LoadFunction(x.Library, "XCloseDisplay"));
+  if (!open || !close) return true;
+  Display* d = open(nullptr);
+  if (!d) return true;  // SDL says that no display answers
+  XWindowAttributes root{};
+  bool usable = true;
+  if (x.GetWindowAttributes(d, x.RootOf(d), &root)) {
+    TPixelPacker packer;
+    const ::Visual* v = root.visual;
+    usable = Classify(v->c_class, root.depth, BitsPerPixel(x, d, root.visual, root.depth), v->red_mask,
+                      v->green_mask, v->blue_mask, packer, why) != TX11Visual::Unusable;
+  }
+  close(d);
+  return usable;
+}
 
 struct TX11Window::TState {
   TXlib X;
@@ -155,12 +205,7 @@ bool TX11Window::Open(SDL_Window* window) {
   s->D = info.info.x11.display;
   s->W = info.info.x11.window;
   if (!s->X.GetWindowAttributes(s->D, s->W, &s->Attributes)) return false;
-  // The bits a pixel takes in an image of the window's depth, as Xlib lays it out.
-  if (XImage* probe = s->X.CreateImage(s->D, s->Attributes.visual, static_cast<unsigned>(s->Attributes.depth),
-                                       ZPixmap, 0, nullptr, 1, 1, 32, 0)) {
-    s->BitsPerPixel = probe->bits_per_pixel;
-    probe->f.destroy_image(probe);
-  }
+  s->BitsPerPixel = BitsPerPixel(s->X, s->D, s->Attributes.visual, s->Attributes.depth);
   s_ = std::move(s);
   return true;
 }
@@ -175,25 +220,8 @@ TX11Desktop TX11Window::Desktop() {
 
 TX11Visual TX11Window::Visual(std::string& why) {
   const ::Visual* v = s_->Attributes.visual;
-  const int depth = s_->Attributes.depth;
-  const int bpp = s_->BitsPerPixel;
-  // A DirectColor visual's default colormap is the identity (Xvfb's default visual at depth
-  // 24 is one), and SDL treats it as TrueColor too.
-  if (v->c_class != TrueColor && v->c_class != DirectColor) {
-    why = std::string("its visual is ") + ClassName(v->c_class) + " of depth " + std::to_string(depth) +
-          "; a TrueColor visual is needed";
-    return TX11Visual::Unusable;
-  }
-  if (bpp == 32 && v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 && v->blue_mask == 0xFF)
-    return TX11Visual::Direct;
-  const auto mask = [](unsigned long m) { return static_cast<std::uint32_t>(m); };
-  if ((bpp != 16 && bpp != 24 && bpp != 32) ||
-      !s_->Packer.Init(mask(v->red_mask), mask(v->green_mask), mask(v->blue_mask))) {
-    why = "its TrueColor visual of depth " + std::to_string(depth) + " has " + std::to_string(bpp) +
-          "-bit pixels that cannot be written";
-    return TX11Visual::Unusable;
-  }
-  return TX11Visual::Packed;
+  return Classify(v->c_class, s_->Attributes.depth, s_->BitsPerPixel, v->red_mask, v->green_mask, v->blue_mask,
+                  s_->Packer, why);
 }
 
 void TX11Window::SetClass(const char* name) {
@@ -290,6 +318,7 @@ void TX11Window::Put(const TSurface& fb, int k, int w, int h) {
 
 #else
 
+bool ProbeX11Visual(std::string&) { return true; }
 struct TX11Window::TState {};
 TX11Window::TX11Window() = default;
 TX11Window::~TX11Window() = default;

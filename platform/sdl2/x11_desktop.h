@@ -27,6 +27,12 @@ enum class TX11Visual {
   Unusable,
 };
 
+// Asks the X server that DISPLAY names, on a connection of its own before SDL is started,
+// whether its default visual can be shown: false, with why, where it cannot (SDL 3.2 fails
+// on a display of depth 8 and then crashes in its own clean-up). True where no server
+// answers: SDL then says so.
+bool ProbeX11Visual(std::string& why);
+
 class TX11Window {
  public:
   TX11Window();

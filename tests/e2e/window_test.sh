@@ -7,11 +7,10 @@
 source "$(dirname "$0")/window_lib.bash" "$@"
 
 # Without a display: our one line on standard error, no library's, and status 1: a
-# display number with no server behind it (the next free one after ours, checked to be
-# free), and no DISPLAY at all, with and without XDG_RUNTIME_DIR (where libwayland, asked,
+# display number with no server behind it (one well above ours, checked to be free), and no DISPLAY at all, with and without XDG_RUNTIME_DIR (where libwayland, asked,
 # would print its "error:" lines).
 start_xvfb
-nowhere=$((DISPLAY_NUMBER + 1))
+nowhere=$((DISPLAY_NUMBER + 50))  # far above the numbers that tests running beside this one take
 while [ -e "/tmp/.X11-unix/X$nowhere" ]; do nowhere=$((nowhere + 1)); done
 expect_no_display() {  # WHAT ENV...
   local what=$1 status=0
