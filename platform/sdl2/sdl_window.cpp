@@ -223,6 +223,17 @@ void TSdlWindow::CursorChanged(TCursor cursor) {
 }
 
 void TSdlWindow::Show() {
+  // SDL 3 moves a window, once it is mapped, so that its client area stands at the window's
+  // position; SDL 2 leaves the frame's corner there. Over SDL 3 the position is made the
+  // client area's place in the frame to come, so that the window appears where it is
+  // meant to stand instead of moving there a moment later.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  if (sdl3_ && desktop_.MayHaveFrame && desktop_.X11 &&
+      desktop_.X11->ExtentsBeforeMapping(left, top, right, bottom)) {
+    const TFormSettings& s = form_.Settings();
+    const int k = desktop_.PointScale;
+    SDL_SetWindowPosition(window_, k * s.Left + left, k * s.Top + top);
+  }
   SDL_ShowWindow(window_);
   shown_ = true;
   FitOuterSize();

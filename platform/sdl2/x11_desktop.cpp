@@ -40,6 +40,7 @@ struct TXlib {
   int (*PutImage)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned) = nullptr;
   GC (*CreateGC)(Display*, Drawable, unsigned long, XGCValues*) = nullptr;
   int (*FreeGC)(Display*, GC) = nullptr;
+  Status (*SendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
 
   template <class F>
   bool Load(F& f, const char* name) {
@@ -56,7 +57,7 @@ struct TXlib {
         Load(TranslateCoordinates, "XTranslateCoordinates") && Load(MoveResizeWindow, "XMoveResizeWindow") &&
         Load(GetWMNormalHints, "XGetWMNormalHints") && Load(SetClassHint, "XSetClassHint") &&
         Load(CreateImage, "XCreateImage") && Load(PutImage, "XPutImage") && Load(CreateGC, "XCreateGC") &&
-        Load(FreeGC, "XFreeGC"))
+        Load(FreeGC, "XFreeGC") && Load(SendEvent, "XSendEvent"))
       return true;
     SDL_UnloadObject(Library);
     Library = nullptr;
@@ -230,6 +231,29 @@ void TX11Window::SetClass(const char* name) {
   s_->X.Flush(s_->D);
 }
 
+bool TX11Window::ExtentsBeforeMapping(int& left, int& top, int& right, int& bottom) {
+  TState& s = *s_;
+  const Atom extents = s.X.InternAtom(s.D, "_NET_FRAME_EXTENTS", False);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = s.W;
+  e.xclient.message_type = s.X.InternAtom(s.D, "_NET_REQUEST_FRAME_EXTENTS", False);
+  e.xclient.format = 32;
+  s.X.SendEvent(s.D, s.X.RootOf(s.D), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  s.X.Flush(s.D);
+  long got[4] = {};
+  const Uint32 start = SDL_GetTicks();
+  while (Property32(s.X, s.D, s.W, extents, XA_CARDINAL, got, 4) != 4) {
+    if (SDL_GetTicks() - start >= PlaceWaitMs) return false;
+    SDL_Delay(1);
+  }
+  left = static_cast<int>(got[0]);
+  right = static_cast<int>(got[1]);
+  top = static_cast<int>(got[2]);
+  bottom = static_cast<int>(got[3]);
+  return true;
+}
+
 bool TX11Window::FrameExtents(int& left, int& top, int& right, int& bottom) {
   XWindowAttributes a{};
   if (!s_->X.GetWindowAttributes(s_->D, s_->W, &a) || a.map_state != IsViewable) return false;
@@ -327,6 +351,7 @@ TX11Desktop TX11Window::Desktop() { return {}; }
 TX11Visual TX11Window::Visual(std::string&) { return TX11Visual::Direct; }
 void TX11Window::SetClass(const char*) {}
 bool TX11Window::FrameExtents(int&, int&, int&, int&) { return false; }
+bool TX11Window::ExtentsBeforeMapping(int&, int&, int&, int&) { return false; }
 void TX11Window::PlaceFrame(int, int, int, int, int, int) {}
 bool TX11Window::Stands(int, int, int, int) { return false; }
 void TX11Window::Put(const TSurface&, int, int, int) {}

@@ -47,6 +47,10 @@ class TX11Window {
   TX11Visual Visual(std::string& why);
   // WM_CLASS, instance and class both, set before the window is mapped.
   void SetClass(const char* name);
+  // Asks the window manager for the extents the frame will have (EWMH
+  // _NET_REQUEST_FRAME_EXTENTS) while the window is not yet mapped; false when none are
+  // stated within a fifth of a second.
+  bool ExtentsBeforeMapping(int& left, int& top, int& right, int& bottom);
   // True once the window is mapped and the window manager has stated its frame's extents.
   bool FrameExtents(int& left, int& top, int& right, int& bottom);
   // Gives the client area the size w x h and moves the window so that its frame's top-left
