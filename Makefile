@@ -332,3 +332,35 @@ test: test-web-fingers test-web-update
 # side by side on the two cores.
 bench-web: build web
 	python3 bench/web_bench.py build/web build/release/bench_grid_bench
+
+# ---- The window over SDL 3: Debian 13, Ubuntu 25.04 and later and Fedora ship as "SDL2"
+# sdl2-compat, the SDL2 interface over SDL 3. make sdl3-stack builds SDL 3.2.30 and
+# sdl2-compat 2.32.70 from their sources in ../shared/third_party (checked against their
+# SHA256SUMS) into build/sdl3-stack once (tools/sdl3-stack.sh; a minute or two); test-sdl3
+# runs every real-window test of the release build again with the program over them
+# (LD_LIBRARY_PATH, and each test checks that libSDL3 is what the program loaded): X11 bare
+# and under openbox at 1x and 2x, the X displays of depths 16, 24 and 30, the close and
+# stress tests, sway's Wayland at scale 1 and 2 and its XWayland, the compositor without a
+# seat, and the Debian package's unpacked window.
+SDL3_PACKAGES := libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev libxfixes-dev \
+                 libxtst-dev libxkbcommon-dev libwayland-dev wayland-protocols libegl-dev libgl-dev libdrm-dev \
+                 libgbm-dev libdecor-0-dev
+THIRD_PARTY ?= ../shared/third_party
+SDL3_STACK := build/sdl3-stack
+
+.PHONY: deps-sdl3 sdl3-stack test-sdl3
+
+deps-sdl3: deps-test
+	$(call install-missing,$(SDL3_PACKAGES))
+
+sdl3-stack: deps-sdl3
+	@if [ -f $(THIRD_PARTY)/SDL3-3.2.30.tar.xz ]; then \
+	  bash tools/sdl3-stack.sh $(THIRD_PARTY) $(SDL3_STACK) $(JOBS); \
+	else echo "SKIP: no SDL 3 sources in $(THIRD_PARTY) (THIRD_PARTY=... names the folder)"; fi
+
+test-sdl3: build sdl3-stack
+	@if [ -e $(SDL3_STACK)/lib/libSDL3.so.0 ]; then \
+	  ORBIVANE_TEST_SDL_LIBS=$(CURDIR)/$(SDL3_STACK)/lib ctest --preset release -L e2e; \
+	else echo "SKIP: sdl2-compat and SDL 3 were not built"; fi
+
+test: test-sdl3
