@@ -360,7 +360,7 @@ sdl3-stack: deps-sdl3
 
 test-sdl3: build sdl3-stack
 	@if [ -e $(SDL3_STACK)/lib/libSDL3.so.0 ]; then \
-	  ORBIVANE_TEST_SDL_LIBS=$(CURDIR)/$(SDL3_STACK)/lib ctest --preset release -L e2e; \
+	  ORBIVANE_TEST_SDL_LIBS=$(CURDIR)/$(SDL3_STACK)/lib ctest --preset release -j $(JOBS) -L e2e; \
 	else echo "SKIP: sdl2-compat and SDL 3 were not built"; fi
 
 test: test-sdl3
