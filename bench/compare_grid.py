@@ -4,8 +4,9 @@ cores, then again with the cores swapped, so that what the shared machine does t
 moment falls on both. For every benchmark that both report, prints each build's median and slowest
 picture over the grid (the lesser of its two rounds) and the ratios B/A (the geometric mean of the
 two rounds' ratios).
-With --goal LIMIT it also forms the ratio B/A at every parameter of every grid (again the geometric
-mean of the two rounds), prints it wherever it exceeds LIMIT, and says in one line per benchmark
+With --goal LIMIT it also forms the ratio B/A at every parameter of every grid (the ratio of each
+build's lesser time over the two rounds, as the machine's load only ever adds time), prints it
+wherever it exceeds LIMIT, and says in one line per benchmark
 whether B stays within LIMIT x A at every parameter, naming the worst one.
 usage: compare_grid.py [--goal LIMIT] BENCH_A BENCH_B [FILTER]   (FILTER: a --benchmark_filter regex)"""
 import collections, json, math, os, subprocess, sys, tempfile
@@ -61,7 +62,7 @@ if goal is not None:
     ratios = collections.defaultdict(dict)
     for key in both[0][0][1]:
         if all(key in r[i][1] for r in both for i in (0, 1)):
-            ratios[key[0]][key[1:]] = math.sqrt(math.prod(r[1][1][key] / r[0][1][key] for r in both))
+            ratios[key[0]][key[1:]] = min(r[1][1][key] for r in both) / min(r[0][1][key] for r in both)
     for name, grid in ratios.items():
         missed = {p: q for p, q in grid.items() if q > goal}
         for (x, y), q in sorted(missed.items()):
