@@ -584,8 +584,9 @@ double RealTrap(double cr, double ci, double bound) {
 // attracting or parabolic cycle (which attracts the critical point 0), or a Siegel disc
 // (whose boundary lies in the closure of the critical orbit). Where the orbit of 0 leaves
 // the disc of radius 2, c lies outside the Mandelbrot set, the Julia set is a Cantor set
-// without interior, and nothing can end early: the keeping steps and the compares are left
-// out. The test decides only the work, never a count, so a plain double orbit suffices.
+// without interior, and only orbits on it stay bounded, so the early ends would hardly ever
+// apply: the keeping steps and the compares are left out. The test decides only the work,
+// never a count, so a plain double orbit suffices.
 bool Keeps(double cr, double ci) {
   double x = 0, y = 0;
   for (int n = 0; n < 4 * MaxSteps; ++n) {
