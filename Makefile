@@ -84,8 +84,16 @@ test-windows: build windows
 # under wine, then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: test-release test-windows test-asan
 
-bench: build
-	for b in build/release/bench_*; do $$b; done
+# Every benchmark of the release build, then the soft build's pictures against the x87 build's
+# (bench/compare_grid.py, side by side); at the end one line per goal of the pictures' speed
+# says whether it holds at every parameter of the grid, and names the worst one.
+bench: build build/soft/build.ninja
+	cmake --build --preset soft -j $(JOBS) --target bench_grid_bench
+	@rm -f build/bench-goals.txt
+	for b in build/release/bench_*; do $$b 2>&1 | tee -a build/bench-goals.txt; done
+	python3 bench/compare_grid.py --goal 1.0 build/release/bench_grid_bench build/soft/bench_grid_bench \
+	  'EscapeMode/fast/' | tee -a build/bench-goals.txt
+	@echo "The goals (soft: B is the soft build, A the x87 build):"; grep '^goal' build/bench-goals.txt
 
 # The software extended type against the x87 unit: every picture of the grid in both builds,
 # run side by side (bench/compare_grid.py), with the ratios.
