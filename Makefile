@@ -199,7 +199,7 @@ test: test-soak
 # ---- arm64 Linux: cross-built, tested under qemu-user ---------------------------------
 # The compiler and qemu come from Debian's amd64 packages; the arm64 libraries (FreeType,
 # fontconfig, SDL2 and what they load: 67 packages, 16 MB) are fetched by apt with a state
-# of its own and unpacked into build/arm64-sysroot (tools/arm64-sysroot.sh), so the machine's
+# of its own and unpacked into build/arm64-sysroot (tools/debian-sysroot.sh), so the machine's
 # packages and architectures stay as they are. make arm64 builds build/arm64; test-arm64 runs
 # its unit tests under qemu-user, checks the arm64 package and compares the arm64 digests
 # over every 7th column and row with the release build's. test-soft does the same for the
@@ -212,7 +212,7 @@ ARM64_SYSROOT := build/arm64-sysroot
 
 deps-arm64: deps
 	$(call install-missing,$(ARM64_PACKAGES))
-	@bash tools/arm64-sysroot.sh $(ARM64_SYSROOT)
+	@bash tools/debian-sysroot.sh arm64 $(ARM64_SYSROOT)
 
 build/arm64/build.ninja: | deps-arm64
 	cmake --preset arm64 -DORBIVANE_WERROR=$(WERROR)

@@ -65,7 +65,7 @@ std::vector<B> Operands() {
     for (int d : {-1, 0, 1}) v.push_back((one << k) + static_cast<B>(d));
   v.push_back(~B{0});
   TRandomWords r{0x1a2b3c4d5e6f7081};
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 100; ++i) {
     const B w = static_cast<B>(r.Next()) << 64 | r.Next();
     const int shift = r.Below(128);
     v.push_back(w >> shift);

@@ -5,7 +5,7 @@
 # arm64 programs under qemu-user: orbivane-replay's pictures and the window's under Xvfb are
 # the x87 release driver's, pixel for pixel.
 #   bash deb_arm64_test.sh <arm64.deb> <amd64.deb> <release orbivane-replay> <arm64 root>
-# The arm64 root holds the arm64 libraries the programs load (tools/arm64-sysroot.sh).
+# The arm64 root holds the arm64 libraries the programs load (tools/debian-sysroot.sh).
 set -u
 
 DEB=${1:-} AMD64_DEB=${2:-} RELEASE_REPLAY=${3:-} ARM64_ROOT=${4:-}
