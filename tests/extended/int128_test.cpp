@@ -104,8 +104,9 @@ TEST(PortableInt128, AgreesWithTheCompilersInt128) {
       ASSERT_EQ(pa == pb, a == b);
       ASSERT_EQ(sa < sb, ia < ib);
       ASSERT_EQ(sa >= sb, ia >= ib);
-      if (static_cast<std::uint64_t>(a >> 64) == 0 && static_cast<std::uint64_t>(b >> 64) == 0)
+      if (static_cast<std::uint64_t>(a >> 64) == 0 && static_cast<std::uint64_t>(b >> 64) == 0) {
         ASSERT_TRUE(Same("64 x 64", U::Product(static_cast<std::uint64_t>(a), static_cast<std::uint64_t>(b)), a * b));
+      }
       if (b == 0) continue;
       ASSERT_TRUE(Same("/", pa / pb, a / b));
       ASSERT_TRUE(Same("%", pa % pb, a % b));
