@@ -231,7 +231,7 @@ deb-arm64: arm64
 # Its test: lintian, the file list against the amd64 package's, the unpacked orbivane-replay
 # under qemu-user against the release driver, and the unpacked window under Xvfb.
 test-deb-arm64: deb deb-arm64
-	@bash tests/package/deb_arm64_test.sh build/orbivane_$(VERSION)_arm64.deb build/orbivane_$(VERSION)_amd64.deb \
+	@bash tests/package/deb_cross_test.sh build/orbivane_$(VERSION)_arm64.deb build/orbivane_$(VERSION)_amd64.deb \
 	  build/release/orbivane-replay $(ARM64_SYSROOT); s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 
 test-arm64: test-arm64-unit test-deb-arm64
@@ -264,6 +264,50 @@ DIFFTEST_SCALE ?= 50
 difftest: deps build/release/build.ninja
 	cmake --build --preset release -j $(JOBS) --target orbivane_tests
 	ORBIVANE_DIFFTEST_SCALE=$(DIFFTEST_SCALE) build/release/orbivane_tests --gtest_filter='SoftExtendedVsX87.*'
+
+# ---- 32-bit ARM Linux (armhf: Raspberry Pi OS on the Pi 2, 3, Zero 2 W), cross-built, tested
+# under qemu-user as the arm64 build is: the armhf libraries in build/armhf-sysroot (the same
+# tools/debian-sysroot.sh), make armhf builds build/armhf, test-armhf-unit runs its unit tests
+# under qemu-arm, deb-armhf writes build/orbivane_<version>_armhf.deb and test-deb-armhf checks
+# it as the arm64 package is checked; test-armhf adds the digests over every 7th column and
+# row against the release build's (make test compares them in test-crosscheck).
+ARMHF_PACKAGES := g++-arm-linux-gnueabihf qemu-user
+ARMHF_SYSROOT := build/armhf-sysroot
+
+.PHONY: deps-armhf armhf test-armhf test-armhf-unit deb-armhf test-deb-armhf
+
+deps-armhf: deps
+	$(call install-missing,$(ARMHF_PACKAGES))
+	@bash tools/debian-sysroot.sh armhf $(ARMHF_SYSROOT)
+
+build/armhf/build.ninja: | deps-armhf
+	cmake --preset armhf -DORBIVANE_WERROR=$(WERROR)
+
+armhf: deps-armhf build/armhf/build.ninja
+	cmake --build --preset armhf -j $(JOBS)
+
+test-armhf-unit: armhf
+	ctest --preset armhf
+
+deb-armhf: armhf
+	cd build/armhf && cpack -G DEB -B $(CURDIR)/build
+
+test-deb-armhf: deb deb-armhf
+	@bash tests/package/deb_cross_test.sh build/orbivane_$(VERSION)_armhf.deb build/orbivane_$(VERSION)_amd64.deb \
+	  build/release/orbivane-replay $(ARMHF_SYSROOT); s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test-armhf: test-armhf-unit test-deb-armhf
+	cmake --build --preset release -j $(JOBS) --target orbivane-sweep
+	JOBS=$(JOBS) bash tools/crosscheck.sh 7 build/crosscheck-armhf-7 build/release/orbivane-sweep build/armhf/orbivane-sweep
+
+.PHONY: armhf-sweep
+armhf-sweep: deps-armhf build/armhf/build.ninja
+	cmake --build --preset armhf -j $(JOBS) --target orbivane-sweep
+
+SWEEPS += build/armhf/orbivane-sweep
+crosscheck-builds: armhf-sweep
+
+test: test-armhf-unit test-deb-armhf
 
 # ---- The WebAssembly build (emscripten from Debian, no SDK): make web builds the page in
 # build/web (index.html, orbivane.js and .wasm, the manifest, the service worker, the icons)

@@ -33,9 +33,10 @@ set(_lib ${ORBIVANE_ARMHF_SYSROOT}/usr/lib/arm-linux-gnueabihf ${ORBIVANE_ARMHF_
          ${ORBIVANE_ARMHF_SYSROOT}/usr/lib/arm-linux-gnueabihf/pulseaudio)
 string(REPLACE ";" ":" _lib "${_lib}")
 # The baseline, and 64-bit file offsets (the C library's 32-bit off_t is its default here).
-# -Wno-psabi: GCC notes that passing two-double vectors changed in GCC 4.4, which concerns
-# no interface of ours (the vectors never cross a library boundary).
-set(_arch "-march=armv7-a+fp -mfpu=vfpv3-d16 -mfloat-abi=hard -mthumb -D_FILE_OFFSET_BITS=64 -Wno-psabi")
+# -Wno-overflow: long double is double here, and the tests' extended constants beyond double's
+# range (0x1p-16445L) are read from their text by ExtendedConstant; the long double values
+# that GCC warns about are never used. The other builds keep the warning on the same sources.
+set(_arch "-march=armv7-a+fp -mfpu=vfpv3-d16 -mfloat-abi=hard -mthumb -D_FILE_OFFSET_BITS=64 -Wno-overflow")
 set(CMAKE_C_FLAGS_INIT "${_arch}")
 set(CMAKE_CXX_FLAGS_INIT "${_arch} -isystem ${ORBIVANE_ARMHF_SYSROOT}/usr/include/arm-linux-gnueabihf")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link=${_lib}")

@@ -209,8 +209,10 @@ static_assert(static_cast<double>(Tenth) == 0.1 && RoundHalfAway(SoftExtended(22
 static_assert(Tenth < TwoPi && -TwoPi < Tenth && SoftExtended(0.0) == SoftExtended(-0.0));
 
 TEST(SoftExtendedCases, ConstantsAtRunTimeAreTheSame) {
+#if LDBL_MANT_DIG >= 64  // elsewhere (32-bit ARM) a long double variable holds only a double
   volatile long double v = 0xc.ccccccccccccccdp-7L;
   EXPECT_EQ(Hex(ExtendedConstant(v)), Hex(Tenth));
+#endif
   const SoftExtended three = 3;
   EXPECT_EQ(Hex(three * Tenth), "3ffd:999999999999999a");
   EXPECT_EQ(Hex(ExtendedSqrt(SoftExtended(2))), "3fff:b504f333f9de6484");
