@@ -8,10 +8,9 @@
 # of its own that is removed afterwards; one ending in .js (WebAssembly) under node; an arm64
 # or 32-bit ARM program under qemu-user, in the root of that architecture's libraries that its
 # build names (ORBIVANE_ARM64_SYSROOT or ORBIVANE_ARMHF_SYSROOT in its CMakeCache.txt). Each
-# build is named by its folder (build/debug
-# gives "debug"); the first is the reference. At most $JOBS (2) run at a time, the slowest
-# (emulated) first; their
-# progress is shown on one line. OUTDIR keeps NAME.digests, NAME.log and summary.txt.
+# build is named by its folder (build/debug gives "debug"); the first is the reference. At
+# most $JOBS (2) run at a time, the slowest (emulated) first; their progress is shown on one
+# line. OUTDIR keeps NAME.digests, NAME.log and summary.txt.
 # Exit status 0 when every output is complete and equal to the first, 1 otherwise.
 set -uo pipefail
 
