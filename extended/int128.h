@@ -211,7 +211,10 @@ class PortableInt128 {
   PortableUInt128 u_;
 };
 
-#if defined(__SIZEOF_INT128__)
+// ORBIVANE_PORTABLE_INT128 takes the portable classes even where the compiler has
+// __int128: so that the software extended type's differential test against the x87 can
+// run on them on x86-64 too.
+#if defined(__SIZEOF_INT128__) && !defined(ORBIVANE_PORTABLE_INT128)
 using UInt128 = unsigned __int128;
 using Int128 = __int128;
 #else
