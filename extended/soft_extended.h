@@ -450,11 +450,11 @@ constexpr SoftExtended ExtendedConstant(long double v) {
   return SoftExtended::ConstantFromLongDouble(v);
 }
 
-#if LDBL_MANT_DIG < 64
 // Where long double is narrower than the x87 significand (32-bit ARM, where it is double),
 // a literal has lost its last bits before any function sees it: there ExtendedConstant is
-// a macro that reads the literal's own text, a hexadecimal floating literal, exactly. Any
-// other argument (a variable, a decimal literal) is taken by its value.
+// a macro that reads the literal's own text, a hexadecimal floating literal, exactly
+// (ExtendedConstantFromText, below). Any other argument (a variable, a decimal literal) is
+// taken by its value.
 namespace soft_extended_detail {
 constexpr int HexDigit(char c) {
   return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
@@ -508,6 +508,7 @@ constexpr SoftExtended ExtendedConstantFromText(const char* t, long double value
   if (1 - e >= 64 || (m & ((std::uint64_t{1} << (1 - e)) - 1)) != 0) soft_extended_detail::ConstantNotExact();
   return SoftExtended::FromBits(sign, m >> (1 - e));
 }
+#if LDBL_MANT_DIG < 64
 #define ExtendedConstant(v) ExtendedConstantFromText(#v, v)
 #endif
 
