@@ -482,7 +482,7 @@ constexpr SoftExtended ExtendedConstantFromText(const char* t, long double value
     if (d < 0) break;
     if (point) exp -= 4;
     if (m == 0 && d == 0) continue;
-    bits = m == 0 ? std::bit_width(static_cast<unsigned>(d)) : bits + 4;
+    bits = m == 0 ? static_cast<int>(std::bit_width(static_cast<unsigned>(d))) : bits + 4;
     if (bits > 64) {  // only zeros may follow the 64th bit
       if (d != 0) soft_extended_detail::ConstantNotExact();
       exp += 4;
