@@ -204,7 +204,7 @@ test: test-soak
 # ---- arm64 Linux: cross-built, tested under qemu-user ---------------------------------
 # The compiler and qemu come from Debian's amd64 packages; the arm64 libraries (FreeType,
 # fontconfig, SDL2 and what they load: 67 packages, 16 MB) are fetched by apt with a state
-# of its own and unpacked into build/arm64-sysroot (tools/arm64-sysroot.sh), so the machine's
+# of its own and unpacked into build/arm64-sysroot (tools/debian-sysroot.sh), so the machine's
 # packages and architectures stay as they are. make arm64 builds build/arm64; test-arm64 runs
 # its unit tests under qemu-user, checks the arm64 package and compares the arm64 digests
 # over every 7th column and row with the release build's. test-soft does the same for the
@@ -217,7 +217,7 @@ ARM64_SYSROOT := build/arm64-sysroot
 
 deps-arm64: deps
 	$(call install-missing,$(ARM64_PACKAGES))
-	@bash tools/arm64-sysroot.sh $(ARM64_SYSROOT)
+	@bash tools/debian-sysroot.sh arm64 $(ARM64_SYSROOT)
 
 build/arm64/build.ninja: | deps-arm64
 	cmake --preset arm64 -DORBIVANE_WERROR=$(WERROR)
@@ -236,7 +236,7 @@ deb-arm64: arm64
 # Its test: lintian, the file list against the amd64 package's, the unpacked orbivane-replay
 # under qemu-user against the release driver, and the unpacked window under Xvfb.
 test-deb-arm64: deb deb-arm64
-	@bash tests/package/deb_arm64_test.sh build/orbivane_$(VERSION)_arm64.deb build/orbivane_$(VERSION)_amd64.deb \
+	@bash tests/package/deb_cross_test.sh build/orbivane_$(VERSION)_arm64.deb build/orbivane_$(VERSION)_amd64.deb \
 	  build/release/orbivane-replay $(ARM64_SYSROOT); s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 
 test-arm64: test-arm64-unit test-deb-arm64
@@ -269,6 +269,50 @@ DIFFTEST_SCALE ?= 50
 difftest: deps build/release/build.ninja
 	cmake --build --preset release -j $(JOBS) --target orbivane_tests
 	ORBIVANE_DIFFTEST_SCALE=$(DIFFTEST_SCALE) build/release/orbivane_tests --gtest_filter='SoftExtendedVsX87.*'
+
+# ---- 32-bit ARM Linux (armhf: Raspberry Pi OS on the Pi 2, 3, Zero 2 W), cross-built, tested
+# under qemu-user as the arm64 build is: the armhf libraries in build/armhf-sysroot (the same
+# tools/debian-sysroot.sh), make armhf builds build/armhf, test-armhf-unit runs its unit tests
+# under qemu-arm, deb-armhf writes build/orbivane_<version>_armhf.deb and test-deb-armhf checks
+# it as the arm64 package is checked; test-armhf adds the digests over every 7th column and
+# row against the release build's (make test compares them in test-crosscheck).
+ARMHF_PACKAGES := g++-arm-linux-gnueabihf qemu-user
+ARMHF_SYSROOT := build/armhf-sysroot
+
+.PHONY: deps-armhf armhf test-armhf test-armhf-unit deb-armhf test-deb-armhf
+
+deps-armhf: deps
+	$(call install-missing,$(ARMHF_PACKAGES))
+	@bash tools/debian-sysroot.sh armhf $(ARMHF_SYSROOT)
+
+build/armhf/build.ninja: | deps-armhf
+	cmake --preset armhf -DORBIVANE_WERROR=$(WERROR)
+
+armhf: deps-armhf build/armhf/build.ninja
+	cmake --build --preset armhf -j $(JOBS)
+
+test-armhf-unit: armhf
+	ctest --preset armhf -j $(JOBS)
+
+deb-armhf: armhf
+	cd build/armhf && cpack -G DEB -B $(CURDIR)/build
+
+test-deb-armhf: deb deb-armhf
+	@bash tests/package/deb_cross_test.sh build/orbivane_$(VERSION)_armhf.deb build/orbivane_$(VERSION)_amd64.deb \
+	  build/release/orbivane-replay $(ARMHF_SYSROOT); s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test-armhf: test-armhf-unit test-deb-armhf
+	cmake --build --preset release -j $(JOBS) --target orbivane-sweep
+	JOBS=$(JOBS) bash tools/crosscheck.sh 7 build/crosscheck-armhf-7 build/release/orbivane-sweep build/armhf/orbivane-sweep
+
+.PHONY: armhf-sweep
+armhf-sweep: deps-armhf build/armhf/build.ninja
+	cmake --build --preset armhf -j $(JOBS) --target orbivane-sweep
+
+SWEEPS += build/armhf/orbivane-sweep
+crosscheck-builds: armhf-sweep
+
+test: test-armhf-unit test-deb-armhf
 
 # ---- The WebAssembly build (emscripten from Debian, no SDK): make web builds the page in
 # build/web (index.html, orbivane.js and .wasm, the manifest, the service worker, the icons)

@@ -1,6 +1,6 @@
 # Cross-building the Linux programs for arm64 on Debian with g++-aarch64-linux-gnu. The arm64
 # libraries (FreeType, fontconfig, SDL2 and what they load) come from Debian's arm64 packages
-# unpacked into a folder of their own (tools/arm64-sysroot.sh, run by `make deps-arm64`),
+# unpacked into a folder of their own (tools/debian-sysroot.sh, run by `make deps-arm64`),
 # which is also the root that qemu-user runs the programs and tests in: no binfmt is needed.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
@@ -10,10 +10,13 @@ set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
 get_filename_component(_root ${CMAKE_CURRENT_LIST_DIR}/../build/arm64-sysroot ABSOLUTE)
-set(ORBIVANE_ARM64_SYSROOT ${_root} CACHE PATH "Debian's arm64 libraries unpacked (tools/arm64-sysroot.sh)")
+set(ORBIVANE_ARM64_SYSROOT ${_root} CACHE PATH "Debian's arm64 libraries unpacked (tools/debian-sysroot.sh)")
 if(NOT EXISTS ${ORBIVANE_ARM64_SYSROOT}/.complete)
   message(FATAL_ERROR "No arm64 libraries in ${ORBIVANE_ARM64_SYSROOT}: make deps-arm64")
 endif()
+# The Debian architecture of the package (cmake/package.cmake) and the root of its libraries.
+set(ORBIVANE_DEB_ARCH arm64)
+set(ORBIVANE_DEB_SYSROOT ${ORBIVANE_ARM64_SYSROOT})
 
 # The toolchain's own C library and libstdc++, then the packages' libraries and headers.
 set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu ${ORBIVANE_ARM64_SYSROOT})

@@ -26,21 +26,22 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Every file's time stamp is the release's (SOURCE_DATE_EPOCH), unless the caller sets one.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cmake)
 set(_config "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} @ORBIVANE_RELEASE_EPOCH@)\nendif()\n")
-if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
-  # The arm64 package: dpkg-shlibdeps reads the programs with arm64's binutils and finds
-  # their libraries, and the packages that hold them, in the arm64 folder and its database
-  # (tools/arm64-sysroot.sh), so Depends names the arm64 packages' own versions.
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+if(CMAKE_CROSSCOMPILING AND DEFINED ORBIVANE_DEB_ARCH)
+  # The arm64 and armhf packages: dpkg-shlibdeps reads the programs with that architecture's
+  # binutils and finds their libraries, and the packages that hold them, in the folder of
+  # that architecture's libraries and its database (tools/debian-sysroot.sh, named by the
+  # toolchain file), so Depends names that architecture's packages' own versions.
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ORBIVANE_DEB_ARCH})
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-      ${ORBIVANE_ARM64_SYSROOT}/usr/lib/aarch64-linux-gnu ${ORBIVANE_ARM64_SYSROOT}/lib/aarch64-linux-gnu)
-  string(APPEND _config "set(ENV{DEB_HOST_ARCH} arm64)\n"
-                        "set(ENV{DPKG_ADMINDIR} ${ORBIVANE_ARM64_SYSROOT}/var/lib/dpkg)\n")
+      ${ORBIVANE_DEB_SYSROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} ${ORBIVANE_DEB_SYSROOT}/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+  string(APPEND _config "set(ENV{DEB_HOST_ARCH} ${ORBIVANE_DEB_ARCH})\n"
+                        "set(ENV{DPKG_ADMINDIR} ${ORBIVANE_DEB_SYSROOT}/var/lib/dpkg)\n")
 endif()
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT "${_config}" @ONLY)
 include(CPack)
 
 # The package's test: packed first (a fixture), then checked and run from a scratch root.
-# The arm64 package is checked by tests/package/deb_arm64_test.sh (make test-arm64).
+# The arm64 and armhf packages are checked by tests/package/deb_cross_test.sh (make test-arm64, test-armhf).
 if(ORBIVANE_TESTS AND NOT CMAKE_CROSSCOMPILING)
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE _arch OUTPUT_STRIP_TRAILING_WHITESPACE
                   ERROR_QUIET RESULT_VARIABLE _arch_status)

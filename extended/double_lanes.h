@@ -1,6 +1,8 @@
 // Two doubles side by side in one vector (WebAssembly SIMD, SSE2, NEON, through the
 // compilers' vector extensions), and the few operations on them that the pictures need
-// beyond + - * / and the comparisons. Includes nothing of the project.
+// beyond + - * / and the comparisons. Where the processor has no such vector (32-bit ARM)
+// the compiler does each lane's operations in scalar doubles, with the same results.
+// Includes nothing of the project.
 #pragma once
 
 #include <bit>

@@ -26,8 +26,8 @@
 namespace {
 
 using X = SoftExtended;
-using U128 = unsigned __int128;
-using S128 = __int128;
+using U128 = UInt128;
+using S128 = Int128;
 
 constexpr U128 U(std::uint64_t hi, std::uint64_t lo) { return static_cast<U128>(hi) << 64 | lo; }
 

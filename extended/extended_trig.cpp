@@ -24,6 +24,7 @@
 // values), so the result is the correctly rounded one unless the exact value lies that close
 // to a midpoint between two extended values.
 #include "extended/extended.h"
+#include "extended/int128.h"
 
 #include <cfloat>
 #include <cstdint>
@@ -48,6 +49,21 @@ template <class T>
 constexpr T Value(long double v) {
   return static_cast<T>(v);
 }
+
+// The constants of more than 53 significant bits as written, in EXACT(...): long double holds
+// their 64 bits where it is at least as wide as the x87 format; where it is narrower (32-bit
+// ARM, where it is double) the soft type reads them from their text (ExtendedConstant).
+#if LDBL_MANT_DIG >= 64
+using Exact = long double;
+#define EXACT(v) v
+#else
+using Exact = SoftExtended;
+#define EXACT(v) ExtendedConstant(v)
+template <class T>
+constexpr T Value(SoftExtended v) {
+  return v;
+}
+#endif
 
 #if ORBIVANE_X87_LONG_DOUBLE
 
@@ -143,7 +159,7 @@ template <class T>
 // significands: the same pair as Dekker's product below, without its dozen operations.
 // False where an operand, the product or the error is not a normal value.
 bool ExactProduct(SoftExtended a, SoftExtended b, Pair<SoftExtended>& r) {
-  using U128 = unsigned __int128;
+  using U128 = UInt128;
   const SoftExtended p = a * b;
   const int ea = static_cast<int>(a.Exponent()), eb = static_cast<int>(b.Exponent());
   const int ep = static_cast<int>(p.Exponent());
@@ -216,45 +232,45 @@ template <class T>
 
 // (-1)^n / (2n + 1)! and (-1)^n / (2n)!: for the terms in pair arithmetic, the nearest
 // extended value plus the nearest to the remainder; for the rest, the nearest extended value.
-constexpr Pair<long double> SinHeadValues[9] = {
-    {0x8000000000000000p-63L, 0.0L},                        // +1/1!
-    {-0xaaaaaaaaaaaaaaabp-66L, 0xaaaaaaaaaaaaaaabp-131L},   // -1/3!
-    {0x8888888888888889p-70L, -0xeeeeeeeeeeeeeeefp-135L},   // +1/5!
-    {-0xd00d00d00d00d00dp-76L, -0xd00d00d00d00d00dp-148L},  // -1/7!
-    {0xb8ef1d2ab6399c7dp-82L, 0xac1c88e500171de4p-147L},    // +1/9!
-    {-0xd7322b3faa271c7fp-89L, -0xe8fc9706fb8e3c40p-155L},  // -1/11!
-    {0xb092309d43684be5p-96L, 0xe0cc748ebda134edp-163L},    // +1/13!
-    {-0xd73f9f399dc0f88fp-104L, 0xf3529e22e6a02dc3p-170L},  // -1/15!
-    {0xca963b81856a5359p-112L, 0xc0a32eee35ffd4efp-178L},   // +1/17!
+constexpr Pair<Exact> SinHeadValues[9] = {
+    {EXACT(0x8000000000000000p-63L), EXACT(0.0L)},                        // +1/1!
+    {EXACT(-0xaaaaaaaaaaaaaaabp-66L), EXACT(0xaaaaaaaaaaaaaaabp-131L)},   // -1/3!
+    {EXACT(0x8888888888888889p-70L), EXACT(-0xeeeeeeeeeeeeeeefp-135L)},   // +1/5!
+    {EXACT(-0xd00d00d00d00d00dp-76L), EXACT(-0xd00d00d00d00d00dp-148L)},  // -1/7!
+    {EXACT(0xb8ef1d2ab6399c7dp-82L), EXACT(0xac1c88e500171de4p-147L)},    // +1/9!
+    {EXACT(-0xd7322b3faa271c7fp-89L), EXACT(-0xe8fc9706fb8e3c40p-155L)},  // -1/11!
+    {EXACT(0xb092309d43684be5p-96L), EXACT(0xe0cc748ebda134edp-163L)},    // +1/13!
+    {EXACT(-0xd73f9f399dc0f88fp-104L), EXACT(0xf3529e22e6a02dc3p-170L)},  // -1/15!
+    {EXACT(0xca963b81856a5359p-112L), EXACT(0xc0a32eee35ffd4efp-178L)},   // +1/17!
 };
-constexpr long double SinTailValues[7] = {
-    -0x97a4da340a0ab926p-120L,  // -1/19!
-    0xb8dc77b6e7ab8c5fp-129L,   // +1/21!
-    -0xbb0da098b1c0ceccp-138L,  // -1/23!
-    0x9f9e66e8b2fd46a7p-147L,   // +1/25!
-    -0xe8d58e16e6751905p-157L,  // -1/27!
-    0x92cfcc5a1ac56bd6p-166L,   // +1/29!
-    -0xa1a6973c1fade217p-176L,  // -1/31!
+constexpr Exact SinTailValues[7] = {
+    EXACT(-0x97a4da340a0ab926p-120L),  // -1/19!
+    EXACT(0xb8dc77b6e7ab8c5fp-129L),   // +1/21!
+    EXACT(-0xbb0da098b1c0ceccp-138L),  // -1/23!
+    EXACT(0x9f9e66e8b2fd46a7p-147L),   // +1/25!
+    EXACT(-0xe8d58e16e6751905p-157L),  // -1/27!
+    EXACT(0x92cfcc5a1ac56bd6p-166L),   // +1/29!
+    EXACT(-0xa1a6973c1fade217p-176L),  // -1/31!
 };
-constexpr Pair<long double> CosHeadValues[10] = {
-    {0x8000000000000000p-63L, 0.0L},                        // +1/0!
-    {-0x8000000000000000p-64L, 0.0L},                       // -1/2!
-    {0xaaaaaaaaaaaaaaabp-68L, -0xaaaaaaaaaaaaaaabp-133L},   // +1/4!
-    {-0xb60b60b60b60b60bp-73L, -0xc16c16c16c16c16cp-138L},  // -1/6!
-    {0xd00d00d00d00d00dp-79L, 0xd00d00d00d00d00dp-151L},    // +1/8!
-    {-0x93f27dbbc4fae397p-85L, -0xf016d3ea6678e4b6p-150L},  // -1/10!
-    {0x8f76c77fc6c4bdaap-92L, 0x9b530f59fd097d80p-158L},    // +1/12!
-    {-0xc9cba54603e4e906p-100L, 0xa41d7440b8362ae6p-166L},  // -1/14!
-    {0xd73f9f399dc0f88fp-108L, -0xf3529e22e6a02dc3p-174L},  // +1/16!
-    {-0xb413c31dcbecbbdep-116L, 0xffb7795d3d55687ap-181L},  // -1/18!
+constexpr Pair<Exact> CosHeadValues[10] = {
+    {EXACT(0x8000000000000000p-63L), EXACT(0.0L)},                        // +1/0!
+    {EXACT(-0x8000000000000000p-64L), EXACT(0.0L)},                       // -1/2!
+    {EXACT(0xaaaaaaaaaaaaaaabp-68L), EXACT(-0xaaaaaaaaaaaaaaabp-133L)},   // +1/4!
+    {EXACT(-0xb60b60b60b60b60bp-73L), EXACT(-0xc16c16c16c16c16cp-138L)},  // -1/6!
+    {EXACT(0xd00d00d00d00d00dp-79L), EXACT(0xd00d00d00d00d00dp-151L)},    // +1/8!
+    {EXACT(-0x93f27dbbc4fae397p-85L), EXACT(-0xf016d3ea6678e4b6p-150L)},  // -1/10!
+    {EXACT(0x8f76c77fc6c4bdaap-92L), EXACT(0x9b530f59fd097d80p-158L)},    // +1/12!
+    {EXACT(-0xc9cba54603e4e906p-100L), EXACT(0xa41d7440b8362ae6p-166L)},  // -1/14!
+    {EXACT(0xd73f9f399dc0f88fp-108L), EXACT(-0xf3529e22e6a02dc3p-174L)},  // +1/16!
+    {EXACT(-0xb413c31dcbecbbdep-116L), EXACT(0xffb7795d3d55687ap-181L)},  // -1/18!
 };
-constexpr long double CosTailValues[6] = {
-    0xf2a15d201011283dp-125L,   // +1/20!
-    -0x8671cb6dbfc294a3p-133L,  // -1/22!
-    0xf96780cb97abbe65p-143L,   // +1/24!
-    -0xc4742fe35272cd1cp-152L,  // -1/26!
-    0x850c5131a842e9bap-161L,   // +1/28!
-    -0x9c9962823eb07306p-171L,  // -1/30!
+constexpr Exact CosTailValues[6] = {
+    EXACT(0xf2a15d201011283dp-125L),   // +1/20!
+    EXACT(-0x8671cb6dbfc294a3p-133L),  // -1/22!
+    EXACT(0xf96780cb97abbe65p-143L),   // +1/24!
+    EXACT(-0xc4742fe35272cd1cp-152L),  // -1/26!
+    EXACT(0x850c5131a842e9bap-161L),   // +1/28!
+    EXACT(-0x9c9962823eb07306p-171L),  // -1/30!
 };
 
 template <class T>
@@ -317,9 +333,9 @@ T CosOfReduced(const Reduced<T>& a) {
 
 // pi/2 as a pair, and pi/4 rounded up: below it the argument needs no reduction.
 template <class T>
-constexpr Pair<T> PiOverTwo = {Value<T>(0xc90fdaa22168c235p-63L), Value<T>(-0xece675d1fc8f8cbbp-129L)};
+constexpr Pair<T> PiOverTwo = {Value<T>(EXACT(0xc90fdaa22168c235p-63L)), Value<T>(EXACT(-0xece675d1fc8f8cbbp-129L))};
 template <class T>
-constexpr T PiOverFour = Value<T>(0xc90fdaa22168c235p-64L);
+constexpr T PiOverFour = Value<T>(EXACT(0xc90fdaa22168c235p-64L));
 
 // The binary digits of 2/pi: word j holds those of weights 2^-(64j + 1) .. 2^-(64j + 64),
 // the first the most significant. 260 words reach the largest finite extended value.
@@ -407,9 +423,9 @@ unsigned Reduce(T x, Pair<T>& r) {
   // p = m * (words first .. first + 5 as one 384-bit number), 448 bits, little-endian;
   // x 2/pi = p 2^-point + less than 2^-255, point = 64 (first + 6) - e, from 319 to 448.
   std::uint64_t p[7];
-  unsigned __int128 carry = 0;
+  UInt128 carry = 0;
   for (int i = 0; i < 6; ++i) {
-    carry += static_cast<unsigned __int128>(m) * TwoOverPi[first + 5 - i];
+    carry += static_cast<UInt128>(m) * TwoOverPi[first + 5 - i];
     p[i] = static_cast<std::uint64_t>(carry);
     carry >>= 64;
   }

@@ -1,9 +1,9 @@
 // SoftExtended: the x87 80-bit extended format as a value type of our own, with the x87's
 // results bit for bit (precision 64 bits, rounding to nearest even, exceptions masked) on
-// any processor with 64-bit integers and unsigned __int128. The common path of each
+// any processor, in 64- and 128-bit integers (int128.h). The common path of each
 // operation (normal operands, normal result) is inline here; zeros, denormals, infinities,
 // NaNs, overflow and underflow take the out-of-line paths of soft_extended.cpp. Includes
-// nothing of the project.
+// nothing of the project but int128.h.
 #pragma once
 
 #include <bit>
@@ -15,9 +15,7 @@
 #include <type_traits>
 #include <utility>
 
-#ifndef __SIZEOF_INT128__
-#error "SoftExtended needs unsigned __int128"
-#endif
+#include "extended/int128.h"
 
 // Where long double is itself the x87 format, the conversions from and to it copy bits.
 #if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
@@ -27,7 +25,7 @@
 #endif
 
 namespace soft_extended_detail {
-using U128 = unsigned __int128;
+using U128 = UInt128;
 // The sticky faults of SoftExtended operations, as <cfenv>'s FE_ bits; set only on the
 // out-of-line paths.
 inline int Faults = 0;
@@ -255,14 +253,14 @@ class SoftExtended {
     const double dd = static_cast<double>(d);
     const double estimate = (static_cast<double>(hi) * 0x1p64 + static_cast<double>(lo)) / dd;
     std::uint64_t q = estimate >= 0x1p64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(estimate);
-    const auto residual = static_cast<__int128>(n - static_cast<U128>(q) * d);  // below 2^77
+    const auto residual = static_cast<Int128>(n - static_cast<U128>(q) * d);  // below 2^77
     q += static_cast<std::uint64_t>(static_cast<long long>(__builtin_floor(static_cast<double>(static_cast<long long>(residual >> 16)) * 0x1p16 / dd)));
-    auto rest = static_cast<__int128>(n - static_cast<U128>(q) * d);
+    auto rest = static_cast<Int128>(n - static_cast<U128>(q) * d);
     while (rest < 0) {
       --q;
       rest += d;
     }
-    while (rest >= static_cast<__int128>(d)) {
+    while (rest >= static_cast<Int128>(d)) {
       ++q;
       rest -= d;
     }
@@ -361,20 +359,20 @@ class SoftExtended {
       const double t = __builtin_sqrt(static_cast<double>(static_cast<long long>(top >> 1)) * 2.0);
       const double half = t * 0x1p31;  // half the root, in [2^62, 2^63]
       const std::uint64_t s = static_cast<std::uint64_t>(static_cast<long long>(half < 0x1p63 ? half : 0x1.fffffffffffffp62)) << 1;
-      const auto residual = static_cast<__int128>(n - static_cast<U128>(s) * s);  // below 2^78
+      const auto residual = static_cast<Int128>(n - static_cast<U128>(s) * s);  // below 2^78
       const double step = static_cast<double>(static_cast<long long>(residual >> 16)) / (t * 0x1p17);
       // s + floor(step): no wrap, the root being below 2^64 - 1/2.
       q = s + static_cast<std::uint64_t>(static_cast<long long>(step + 0x1p20) - (1 << 20));
-      __int128 r = static_cast<__int128>(n - static_cast<U128>(q) * q);
+      Int128 r = static_cast<Int128>(n - static_cast<U128>(q) * q);
       while (r < 0) {
         --q;
-        r += 2 * static_cast<__int128>(q) + 1;
+        r += 2 * static_cast<Int128>(q) + 1;
       }
-      while (r > 2 * static_cast<__int128>(q)) {
-        r -= 2 * static_cast<__int128>(q) + 1;
+      while (r > 2 * static_cast<Int128>(q)) {
+        r -= 2 * static_cast<Int128>(q) + 1;
         ++q;
       }
-      up = r > static_cast<__int128>(q);
+      up = r > static_cast<Int128>(q);
       return q;
     }
     up = n - static_cast<U128>(q) * q > q;
@@ -451,6 +449,68 @@ constexpr SoftExtended ExtendedConstant(long double v) {
 #endif
   return SoftExtended::ConstantFromLongDouble(v);
 }
+
+// Where long double is narrower than the x87 significand (32-bit ARM, where it is double),
+// a literal has lost its last bits before any function sees it: there ExtendedConstant is
+// a macro that reads the literal's own text, a hexadecimal floating literal, exactly
+// (ExtendedConstantFromText, below). Any other argument (a variable, a decimal literal) is
+// taken by its value.
+namespace soft_extended_detail {
+constexpr int HexDigit(char c) {
+  return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+}  // namespace soft_extended_detail
+
+constexpr SoftExtended ExtendedConstantFromText(const char* t, long double value) {
+  using soft_extended_detail::HexDigit;
+  while (*t == ' ') ++t;
+  const bool negative = *t == '-';
+  if (*t == '-' || *t == '+') ++t;
+  while (*t == ' ') ++t;
+  if (t[0] != '0' || (t[1] != 'x' && t[1] != 'X')) return ExtendedConstant(value);
+  t += 2;
+  // The digits as an integer m (at most 64 significant bits) times 2^exp.
+  std::uint64_t m = 0;
+  int exp = 0, bits = 0;
+  bool point = false;
+  for (;; ++t) {
+    if (*t == '.') {
+      point = true;
+      continue;
+    }
+    const int d = HexDigit(*t);
+    if (d < 0) break;
+    if (point) exp -= 4;
+    if (m == 0 && d == 0) continue;
+    bits = m == 0 ? static_cast<int>(std::bit_width(static_cast<unsigned>(d))) : bits + 4;
+    if (bits > 64) {  // only zeros may follow the 64th bit
+      if (d != 0) soft_extended_detail::ConstantNotExact();
+      exp += 4;
+      bits -= 4;
+      continue;
+    }
+    m = m << 4 | static_cast<unsigned>(d);
+  }
+  if (*t != 'p' && *t != 'P') soft_extended_detail::ConstantNotExact();
+  ++t;
+  const bool down = *t == '-';
+  if (*t == '-' || *t == '+') ++t;
+  int p = 0;
+  for (; *t >= '0' && *t <= '9'; ++t) p = p * 10 + (*t - '0');
+  exp += down ? -p : p;
+  const auto sign = static_cast<std::uint16_t>(negative ? 0x8000u : 0u);
+  if (m == 0) return SoftExtended::FromBits(sign, 0);
+  const int lz = std::countl_zero(m);
+  m <<= lz;
+  const int e = exp - lz + 63 + SoftExtended::Bias;  // value m * 2^(e - Bias - 63)
+  if (e >= 0x7fff) soft_extended_detail::ConstantNotExact();
+  if (e >= 1) return SoftExtended::FromBits(static_cast<std::uint16_t>(sign | static_cast<unsigned>(e)), m);
+  if (1 - e >= 64 || (m & ((std::uint64_t{1} << (1 - e)) - 1)) != 0) soft_extended_detail::ConstantNotExact();
+  return SoftExtended::FromBits(sign, m >> (1 - e));
+}
+#if LDBL_MANT_DIG < 64
+#define ExtendedConstant(v) ExtendedConstantFromText(#v, v)
+#endif
 
 constexpr SoftExtended ExtendedAbs(SoftExtended x) {
   return SoftExtended::FromBits(static_cast<std::uint16_t>(x.SignExponent() & 0x7fffu), x.Significand());

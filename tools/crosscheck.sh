@@ -6,10 +6,11 @@
 #   crosscheck.sh STEP OUTDIR SWEEP...
 # SWEEP is a build's orbivane-sweep; one ending in .exe runs under wine, in a wine prefix
 # of its own that is removed afterwards; one ending in .js (WebAssembly) under node; an arm64
-# program under qemu-user, in the root of arm64 libraries that its build names
-# (ORBIVANE_ARM64_SYSROOT in its CMakeCache.txt). Each build is named by its folder (build/debug
-# gives "debug"); the first is the reference. At most $JOBS (2) run at a time; their
-# progress is shown on one line. OUTDIR keeps NAME.digests, NAME.log and summary.txt.
+# or 32-bit ARM program under qemu-user, in the root of that architecture's libraries that its
+# build names (ORBIVANE_ARM64_SYSROOT or ORBIVANE_ARMHF_SYSROOT in its CMakeCache.txt). Each
+# build is named by its folder (build/debug gives "debug"); the first is the reference. At
+# most $JOBS (2) run at a time, the slowest (emulated) first; their progress is shown on one
+# line. OUTDIR keeps NAME.digests, NAME.log and summary.txt.
 # Exit status 0 when every output is complete and equal to the first, 1 otherwise.
 set -uo pipefail
 
@@ -66,6 +67,11 @@ start_run() {
     local root
     root=$(sed -n 's/^ORBIVANE_ARM64_SYSROOT:[A-Z]*=//p' "$(dirname "$prog")/CMakeCache.txt" 2>/dev/null)
     qemu-aarch64 -L "${root:-/usr/aarch64-linux-gnu}" "$prog" --digest "$STEP" >"$OUT/$name.digests" 2>"$OUT/$name.log" &
+  elif [ "$(od -An -tx1 -j18 -N2 "$prog" | tr -d ' ')" = 2800 ]; then  # ELF machine 40, 32-bit ARM
+    command -v qemu-arm >/dev/null || { echo "crosscheck.sh: qemu-user is not installed" >&2; exit 1; }
+    local root
+    root=$(sed -n 's/^ORBIVANE_ARMHF_SYSROOT:[A-Z]*=//p' "$(dirname "$prog")/CMakeCache.txt" 2>/dev/null)
+    qemu-arm -L "${root:-/usr/arm-linux-gnueabihf}" "$prog" --digest "$STEP" >"$OUT/$name.digests" 2>"$OUT/$name.log" &
   elif [[ $prog == *.js ]]; then
     command -v node >/dev/null || { echo "crosscheck.sh: node is not installed" >&2; exit 1; }
     node "$prog" --digest "$STEP" >"$OUT/$name.digests" 2>"$OUT/$name.log" &
@@ -89,6 +95,20 @@ show_progress() {
   else echo "$line" >&2; fi
 }
 
+# The slowest runs start first (those under qemu-user, then under wine or node, then the
+# native ones), so that the runs left at the end, when fewer than $JOBS remain, are short.
+elf_machine() { od -An -tx1 -j18 -N2 "$1" | tr -d ' '; }
+ORDER=()
+for class in emulated hosted native; do
+  for i in "${!PROGS[@]}"; do
+    prog=${PROGS[i]}
+    if [[ $prog == *.exe || $prog == *.js ]]; then c=hosted
+    elif [[ $(elf_machine "$prog") == b700 || $(elf_machine "$prog") == 2800 ]]; then c=emulated
+    else c=native; fi
+    [ "$c" = "$class" ] && ORDER+=("$i")
+  done
+done
+
 echo "cross-check of ${NAMES[*]}: $EXPECTED pictures each (columns and rows at step $STEP, modes i, e, r)"
 T0=$(date +%s)
 declare -a RUNNING=() START=() SECONDS_=() STATUS=()
@@ -110,7 +130,7 @@ while :; do
     fi
   done
   while [ "$running" -lt "$JOBS" ] && [ "$next" -lt "${#PROGS[@]}" ]; do
-    start_run "$next"
+    start_run "${ORDER[next]}"
     next=$((next + 1)) running=$((running + 1))
   done
   [ "$running" = 0 ] && break

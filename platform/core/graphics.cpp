@@ -1,5 +1,6 @@
 #include "platform/core/graphics.h"
 
+#include "extended/int128.h"
 #include "platform/core/text.h"
 
 #include <algorithm>
@@ -22,8 +23,8 @@ namespace {
 class TMinorWalk {
  public:
   TMinorWalk(long long k, long long d, long long n) : twoD_(2 * d), twoN_(2 * n) {
-    const __int128 num = static_cast<__int128>(2 * k) * d + n - 1;
-    __int128 q = num / twoN_, r = num % twoN_;
+    const Int128 num = static_cast<Int128>(2 * k) * d + n - 1;
+    Int128 q = num / twoN_, r = num % twoN_;
     if (r < 0) {
       r += twoN_;
       --q;

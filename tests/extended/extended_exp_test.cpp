@@ -168,23 +168,23 @@ TEST(ExtendedExp, TheProgramsExponentialsHaveTheBitsOfTheX87Builds) {
 #endif
   struct Case {
     double p;
-    long double exp;  // of (Extended) p ln 2
+    Extended exp;  // of (Extended) p ln 2
     double power;
   };
   const Case cases[] = {
-      {0x1p+1, 0x8p-1L, 0x1p+2},                                        // the start
-      {0x1p+3, 0x8.000000000000001p+5L, 0x1p+8},
-      {0x1.ddb680117ab12p+2, 0xb.0972b1627b612c3p+4L, 0x1.612e562c4f6c2p+7},    // p_1
-      {0x1.9fdf8bcce533dp-14, 0x8.002408ae2ab3a2ap-3L, 0x1.00048115c5567p+0},  // the last
-      {0x1.ddb680117ab12p+9, 0xa.bf14f257eb46767p+952L, 0x1.57e29e4afd68dp+955},  // the largest
+      {0x1p+1, ExtendedConstant(0x8p-1L), 0x1p+2},                                        // the start
+      {0x1p+3, ExtendedConstant(0x8.000000000000001p+5L), 0x1p+8},
+      {0x1.ddb680117ab12p+2, ExtendedConstant(0xb.0972b1627b612c3p+4L), 0x1.612e562c4f6c2p+7},    // p_1
+      {0x1.9fdf8bcce533dp-14, ExtendedConstant(0x8.002408ae2ab3a2ap-3L), 0x1.00048115c5567p+0},  // the last
+      {0x1.ddb680117ab12p+9, ExtendedConstant(0xa.bf14f257eb46767p+952L), 0x1.57e29e4afd68dp+955},  // the largest
       // Where expl is one step from the nearest value (below it, above it, below it).
-      {0x1p+7, 0x8.00000000000000dp+125L, 0x1p+128},
-      {0x1.9fdf8bcce533dp+1, 0x9.81d3241b754118p+0L, 0x1.303a64836ea82p+3},
-      {0x1.3b2c47bff8329p+9, 0xa.2af6c769dbf889p+627L, 0x1.455ed8ed3b7f1p+630},
+      {0x1p+7, ExtendedConstant(0x8.00000000000000dp+125L), 0x1p+128},
+      {0x1.9fdf8bcce533dp+1, ExtendedConstant(0x9.81d3241b754118p+0L), 0x1.303a64836ea82p+3},
+      {0x1.3b2c47bff8329p+9, ExtendedConstant(0xa.2af6c769dbf889p+627L), 0x1.455ed8ed3b7f1p+630},
   };
   for (const Case& c : cases) {
     const Extended e = ExtendedExp(static_cast<Extended>(c.p) * Ln2);
-    EXPECT_EQ(e, ExtendedConstant(c.exp)) << std::hexfloat << c.p << ": " << Hex(e);
+    EXPECT_EQ(e, c.exp) << std::hexfloat << c.p << ": " << Hex(e);
     EXPECT_EQ(PowerOfTwo(c.p), c.power) << std::hexfloat << c.p;
   }
 }

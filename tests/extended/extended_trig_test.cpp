@@ -22,8 +22,13 @@
 
 namespace {
 
-// An exact extended constant from a hex literal of at most 64 significant bits.
+// An exact extended constant from a hex literal of at most 64 significant bits (where long
+// double is narrower, read from the literal's text: see ExtendedConstant).
+#if LDBL_MANT_DIG >= 64
 constexpr Extended E(long double v) { return ExtendedConstant(v); }
+#else
+#define E(v) ExtendedConstant(v)
+#endif
 
 // Any extended value exactly as a sum of two doubles (the 64-bit significand less its
 // leading 53 bits fits in the second).
@@ -96,12 +101,12 @@ const Implementation Implementations[] = {
 };
 
 struct Case {
-  long double x, sin, cos;
+  Extended x, sin, cos;
 };
 
 // sin, cos and sincos of each x, and of -x, give the pinned bits.
 void ExpectPinned(const Implementation& f, const Case& pinned) {
-  const Extended x = E(pinned.x), sin = E(pinned.sin), cos = E(pinned.cos);
+  const Extended x = pinned.x, sin = pinned.sin, cos = pinned.cos;
   EXPECT_EQ(f.sin(x), sin) << Hex(x) << ": " << Hex(f.sin(x));
   EXPECT_EQ(f.cos(x), cos) << Hex(x) << ": " << Hex(f.cos(x));
   EXPECT_EQ(f.sin(-x), -sin) << Hex(x);
@@ -117,14 +122,14 @@ void ExpectPinned(const Implementation& f, const Case& pinned) {
 TEST(ExtendedTrig, NearMultiplesOfHalfPiTheSmallPartIsTheDistanceToTheMultiple) {
   const Case cases[] = {
       // k pi/2 formed in doubles: the double nearest pi times k/2
-      {0xc90fdaa22168c000p-63L, 0x8000000000000000p-63L, 0x8d313198a2e03707p-117L},    // pi/2
-      {0xc90fdaa22168c000p-62L, 0x8d313198a2e03707p-116L, -0x8000000000000000p-63L},   // pi
-      {0x96cbe3f9990e9000p-61L, -0x8000000000000000p-63L, -0xd3c9ca64f450528bp-116L},  // 3 pi/2
-      {0xc90fdaa22168c000p-61L, -0x8d313198a2e03707p-115L, 0x8000000000000000p-63L},   // 2 pi
-      {0xfb53d14aa9c2f000p-61L, 0x8000000000000000p-63L, 0xb07d7dfecb9844c9p-115L},    // 5 pi/2
-      {0x96cbe3f9990e9000p-60L, 0xd3c9ca64f450528bp-115L, -0x8000000000000000p-63L},   // 3 pi
-      {0xafeddf4ddd3ba800p-60L, -0x8000000000000000p-63L, -0xf71616cb1d08604dp-115L},  // 7 pi/2
-      {0xc90fdaa22168c000p-60L, -0x8d313198a2e03707p-114L, 0x8000000000000000p-63L},   // 4 pi
+      {E(0xc90fdaa22168c000p-63L), E(0x8000000000000000p-63L), E(0x8d313198a2e03707p-117L)},    // pi/2
+      {E(0xc90fdaa22168c000p-62L), E(0x8d313198a2e03707p-116L), E(-0x8000000000000000p-63L)},   // pi
+      {E(0x96cbe3f9990e9000p-61L), E(-0x8000000000000000p-63L), E(-0xd3c9ca64f450528bp-116L)},  // 3 pi/2
+      {E(0xc90fdaa22168c000p-61L), E(-0x8d313198a2e03707p-115L), E(0x8000000000000000p-63L)},   // 2 pi
+      {E(0xfb53d14aa9c2f000p-61L), E(0x8000000000000000p-63L), E(0xb07d7dfecb9844c9p-115L)},    // 5 pi/2
+      {E(0x96cbe3f9990e9000p-60L), E(0xd3c9ca64f450528bp-115L), E(-0x8000000000000000p-63L)},   // 3 pi
+      {E(0xafeddf4ddd3ba800p-60L), E(-0x8000000000000000p-63L), E(-0xf71616cb1d08604dp-115L)},  // 7 pi/2
+      {E(0xc90fdaa22168c000p-60L), E(-0x8d313198a2e03707p-114L), E(0x8000000000000000p-63L)},   // 4 pi
   };
   for (const Implementation& f : Implementations) {
     SCOPED_TRACE(f.name);
@@ -176,19 +181,19 @@ TEST(ExtendedTrig, SmallArgumentsAndTheEdgesOfTheDomain) {
 // (computed to 400 bits and more; none lies within 2^-30 units of a midpoint).
 TEST(ExtendedTrig, LargeAndHardArgumentsGiveTheCorrectlyRoundedValue) {
   const Case cases[] = {
-      {0x8000000000000000p-23L, -0xcfb89138b6aec68ep-65L, -0xe9fc2bbd9d5441d9p-64L},   // 2^40
-      {0x878678326eac9000p10L, -0xda29d5bb5f9cb87dp-64L, 0x85f167780e479c9ap-64L},     // 1e22
-      {0x8000000000000000p37L, -0xdf476cbd60fac5f5p-64L, 0xfa759ffb371b6697p-65L},     // 2^100
-      {0xffffffffffffffffp16320L, 0xfdfd9d4b6d0e5f7cp-64L, -0x800bbd0061d4f543p-66L},  // largest
-      {0xc03ab93b0558d251p7471L, -0xff97635a141734aep-64L, -0xe7573c1a2e324a1bp-68L},
+      {E(0x8000000000000000p-23L), E(-0xcfb89138b6aec68ep-65L), E(-0xe9fc2bbd9d5441d9p-64L)},   // 2^40
+      {E(0x878678326eac9000p10L), E(-0xda29d5bb5f9cb87dp-64L), E(0x85f167780e479c9ap-64L)},     // 1e22
+      {E(0x8000000000000000p37L), E(-0xdf476cbd60fac5f5p-64L), E(0xfa759ffb371b6697p-65L)},     // 2^100
+      {E(0xffffffffffffffffp16320L), E(0xfdfd9d4b6d0e5f7cp-64L), E(-0x800bbd0061d4f543p-66L)},  // largest
+      {E(0xc03ab93b0558d251p7471L), E(-0xff97635a141734aep-64L), E(-0xe7573c1a2e324a1bp-68L)},
       // The double closest to a multiple of pi/2 (6381956970095103 2^797), and the integer
       // below 2^64 closest to one (p of the best fraction p/q for pi/2): cos and sin tiny.
-      {0xb562d931650ff800p786L, 0x8000000000000000p-63L, -0x8a5739735d1177a3p-124L},
-      {0x92ebc57f85963e64p-2L, 0xe07fc7fd31b3447ap-130L, -0x8000000000000000p-63L},
+      {E(0xb562d931650ff800p786L), E(0x8000000000000000p-63L), E(-0x8a5739735d1177a3p-124L)},
+      {E(0x92ebc57f85963e64p-2L), E(0xe07fc7fd31b3447ap-130L), E(-0x8000000000000000p-63L)},
       // Doubles in [0, 2 pi) where glibc's sinl or cosl is 0.7 to 0.9 units off.
-      {0xc45d3fe0d6f99000p-62L, 0x9630cc2119d2b559p-67L, -0xff4f88bcde1e145fp-64L},
-      {0x9b20d133e0e69000p-61L, -0xfda877c97c46cbcbp-64L, 0x8a3160cea522b27fp-66L},
-      {0xc89fc65c6f325800p-61L, -0xe026c117adddae36p-70L, 0xfff9ddce72536cd6p-64L},
+      {E(0xc45d3fe0d6f99000p-62L), E(0x9630cc2119d2b559p-67L), E(-0xff4f88bcde1e145fp-64L)},
+      {E(0x9b20d133e0e69000p-61L), E(-0xfda877c97c46cbcbp-64L), E(0x8a3160cea522b27fp-66L)},
+      {E(0xc89fc65c6f325800p-61L), E(-0xe026c117adddae36p-70L), E(0xfff9ddce72536cd6p-64L)},
   };
   for (const Implementation& f : Implementations) {
     SCOPED_TRACE(f.name);
@@ -202,26 +207,26 @@ TEST(ExtendedTrig, LargeAndHardArgumentsGiveTheCorrectlyRoundedValue) {
 TEST(ExtendedTrig, TheAnglesOfTheRaysGiveTheSameBitsOnEveryBuild) {
   struct RayCase {
     double angle;
-    long double cos, sin;
+    Extended cos, sin;
   };
   const RayCase cases[] = {
-      {0x0p+0, 0x8p-3L, 0x0p+0L},
-      {0x1.7a78322220c53p-2, 0xe.eb68001b84c878ep-4L, 0xb.8f4aaec73e6e35dp-5L},
-      {0x1.7a78322220c53p-1, 0xb.d2fb03aea44225ap-4L, 0xa.c775154eb6d17d3p-4L},
-      {0x1.1bda25999893ep+0, 0xe.437d159441e7301p-5L, 0xe.5296be4f3205472p-4L},
-      {0x1.7a78322220c53p+0, 0xb.cf73192cdbaf6a1p-7L, 0xf.ee86f5ab25913c8p-4L},
-      {0x1.d9163eaaa8f68p+0, -0x8.c1d8e30f86808adp-5L, 0xf.63a3491e1a4f935p-4L},
-      {0x1.1bda25999893ep+1, -0x9.a464376af8dcedcp-4L, 0xc.c4adb64d02fb6b3p-4L},
-      {0x1.4b292bdddcac9p+1, -0xd.9a7d488751dd08ep-4L, 0x8.6c4421b1eebf534p-4L},
-      {0x1.7a78322220c53p+1, -0xf.ba42003fd7797p-4L, 0xb.c28d566b635a7f6p-6L},
-      {0x1.a9c7386664dddp+1, -0xf.ba42003fd779a3fp-4L, -0xb.c28d566b6356291p-6L},
-      {0x1.d9163eaaa8f68p+1, -0xd.9a7d488751dc9p-4L, -0x8.6c4421b1eec0168p-4L},
-      {0x1.0432a27776879p+2, -0x9.a464376af8ddcf1p-4L, -0xc.c4adb64d02fac1p-4L},
-      {0x1.1bda25999893ep+2, -0x8.c1d8e30f8682aap-5L, -0xf.63a3491e1a4f461p-4L},
-      {0x1.3381a8bbbaa04p+2, 0xb.cf73192cdbbe866p-7L, -0xf.ee86f5ab25910fbp-4L},
-      {0x1.4b292bdddcac9p+2, 0xe.437d159441e8cb2p-5L, -0xe.5296be4f3204e0cp-4L},
-      {0x1.62d0aefffeb8ep+2, 0xb.d2fb03aea4426a1p-4L, -0xa.c775154eb6d1321p-4L},
-      {0x1.7a78322220c53p+2, 0xe.eb68001b84c8584p-4L, -0xb.8f4aaec73e6ede6p-5L},
+      {0x0p+0, E(0x8p-3L), E(0x0p+0L)},
+      {0x1.7a78322220c53p-2, E(0xe.eb68001b84c878ep-4L), E(0xb.8f4aaec73e6e35dp-5L)},
+      {0x1.7a78322220c53p-1, E(0xb.d2fb03aea44225ap-4L), E(0xa.c775154eb6d17d3p-4L)},
+      {0x1.1bda25999893ep+0, E(0xe.437d159441e7301p-5L), E(0xe.5296be4f3205472p-4L)},
+      {0x1.7a78322220c53p+0, E(0xb.cf73192cdbaf6a1p-7L), E(0xf.ee86f5ab25913c8p-4L)},
+      {0x1.d9163eaaa8f68p+0, E(-0x8.c1d8e30f86808adp-5L), E(0xf.63a3491e1a4f935p-4L)},
+      {0x1.1bda25999893ep+1, E(-0x9.a464376af8dcedcp-4L), E(0xc.c4adb64d02fb6b3p-4L)},
+      {0x1.4b292bdddcac9p+1, E(-0xd.9a7d488751dd08ep-4L), E(0x8.6c4421b1eebf534p-4L)},
+      {0x1.7a78322220c53p+1, E(-0xf.ba42003fd7797p-4L), E(0xb.c28d566b635a7f6p-6L)},
+      {0x1.a9c7386664dddp+1, E(-0xf.ba42003fd779a3fp-4L), E(-0xb.c28d566b6356291p-6L)},
+      {0x1.d9163eaaa8f68p+1, E(-0xd.9a7d488751dc9p-4L), E(-0x8.6c4421b1eec0168p-4L)},
+      {0x1.0432a27776879p+2, E(-0x9.a464376af8ddcf1p-4L), E(-0xc.c4adb64d02fac1p-4L)},
+      {0x1.1bda25999893ep+2, E(-0x8.c1d8e30f8682aap-5L), E(-0xf.63a3491e1a4f461p-4L)},
+      {0x1.3381a8bbbaa04p+2, E(0xb.cf73192cdbbe866p-7L), E(-0xf.ee86f5ab25910fbp-4L)},
+      {0x1.4b292bdddcac9p+2, E(0xe.437d159441e8cb2p-5L), E(-0xe.5296be4f3204e0cp-4L)},
+      {0x1.62d0aefffeb8ep+2, E(0xb.d2fb03aea4426a1p-4L), E(-0xa.c775154eb6d1321p-4L)},
+      {0x1.7a78322220c53p+2, E(0xe.eb68001b84c8584p-4L), E(-0xb.8f4aaec73e6ede6p-5L)},
   };
   const Extended twoPi = E(0xc.90fdaa22168c235p-1L);
   for (const Implementation& f : Implementations) {
@@ -231,10 +236,10 @@ TEST(ExtendedTrig, TheAnglesOfTheRaysGiveTheSameBitsOnEveryBuild) {
       ASSERT_EQ(angle, cases[k].angle) << k;
       Extended s, c;
       f.sinCos(angle, s, c);
-      EXPECT_EQ(c, E(cases[k].cos)) << k;
-      EXPECT_EQ(s, E(cases[k].sin)) << k;
-      EXPECT_EQ(f.cos(angle), E(cases[k].cos)) << k;
-      EXPECT_EQ(f.sin(angle), E(cases[k].sin)) << k;
+      EXPECT_EQ(c, cases[k].cos) << k;
+      EXPECT_EQ(s, cases[k].sin) << k;
+      EXPECT_EQ(f.cos(angle), cases[k].cos) << k;
+      EXPECT_EQ(f.sin(angle), cases[k].sin) << k;
     }
   }
 }

@@ -201,6 +201,20 @@ static_assert(Is(Tenth, 0x3ffb, 0xcccccccccccccccd));
 static_assert(Is(TwoPi, 0x4001, 0xc90fdaa22168c235));
 static_assert(Is(ExtendedConstant(-0xb.333333333333333p-4L), 0xbffe, 0xb333333333333333));
 static_assert(Is(Tiny, 0, 1));
+// Extended constants read from their text (ExtendedConstant where long double is double):
+// leading and trailing zeros, the point anywhere, signs and spaces, subnormal and largest;
+// anything but a hexadecimal literal is taken by its value.
+static_assert(Is(ExtendedConstantFromText("0xb.333333333333333p-4L", 0), 0x3ffe, 0xb333333333333333));
+static_assert(Is(ExtendedConstantFromText("-0xc.ccccccccccccccdp-6L", 0), 0xbffc, 0xcccccccccccccccd));
+static_assert(Is(ExtendedConstantFromText("- 0x1p0L", 0), 0xbfff, 0x8000000000000000));
+static_assert(Is(ExtendedConstantFromText("0x00b.17217f7d1cf79ac000p-4L", 0), 0x3ffe, 0xb17217f7d1cf79ac));
+static_assert(Is(ExtendedConstantFromText("0x8000000000000000p-63L", 0), 0x3fff, 0x8000000000000000));
+static_assert(Is(ExtendedConstantFromText("0x.8p+1", 0), 0x3fff, 0x8000000000000000));
+static_assert(Is(ExtendedConstantFromText("0x1.00000001p32L", 0), 0x401f, 0x8000000080000000));
+static_assert(Is(ExtendedConstantFromText("0x1p-16445L", 0), 0, 1));
+static_assert(Is(ExtendedConstantFromText("0xffffffffffffffffp16320L", 0), 0x7ffe, 0xffffffffffffffff));
+static_assert(Is(ExtendedConstantFromText("0x0p+0L", 0), 0, 0));
+static_assert(Is(ExtendedConstantFromText("v", 0.5L), 0x3ffe, 0x8000000000000000));
 static_assert(Is(SoftExtended(3) * Tenth, 0x3ffd, 0x999999999999999a));
 static_assert(Is(SoftExtended(1) / 3, 0x3ffd, 0xaaaaaaaaaaaaaaab));
 static_assert(Is(SoftExtended(1) - Tenth, 0x3ffe, 0xe666666666666666));
@@ -209,8 +223,10 @@ static_assert(static_cast<double>(Tenth) == 0.1 && RoundHalfAway(SoftExtended(22
 static_assert(Tenth < TwoPi && -TwoPi < Tenth && SoftExtended(0.0) == SoftExtended(-0.0));
 
 TEST(SoftExtendedCases, ConstantsAtRunTimeAreTheSame) {
+#if LDBL_MANT_DIG >= 64  // elsewhere (32-bit ARM) a long double variable holds only a double
   volatile long double v = 0xc.ccccccccccccccdp-7L;
   EXPECT_EQ(Hex(ExtendedConstant(v)), Hex(Tenth));
+#endif
   const SoftExtended three = 3;
   EXPECT_EQ(Hex(three * Tenth), "3ffd:999999999999999a");
   EXPECT_EQ(Hex(ExtendedSqrt(SoftExtended(2))), "3fff:b504f333f9de6484");

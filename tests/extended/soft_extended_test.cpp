@@ -240,7 +240,7 @@ TEST(SoftExtendedVsX87, DivisionInDoubles) {
     switch (r.Below(4)) {
       case 0: {  // an exact multiple of d, or next to one
         const std::uint64_t q = r.Next() | (r.Coin() ? Top : 0);
-        const auto n = static_cast<unsigned __int128>(q) * d + (r.Below(3) == 0 ? 0 : r.Coin() ? 1 : d - 1);
+        const auto n = static_cast<UInt128>(q) * d + (r.Below(3) == 0 ? 0 : r.Coin() ? 1 : d - 1);
         if ((n >> 64) >= d) return;
         hi = static_cast<std::uint64_t>(n >> 64);
         lo = static_cast<std::uint64_t>(n);

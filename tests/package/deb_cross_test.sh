@@ -1,29 +1,37 @@
-# The arm64 Debian package beside the amd64 one: its control fields and Depends (the same
-# library packages, found by dpkg-shlibdeps in the arm64 packages), lintian with no error,
-# the same file list with the same modes, every file but the two programs byte for byte the
-# amd64 package's (the icons are drawn by the build machine's icongen), and the unpacked
-# arm64 programs under qemu-user: orbivane-replay's pictures and the window's under Xvfb are
-# the x87 release driver's, pixel for pixel.
-#   bash deb_arm64_test.sh <arm64.deb> <amd64.deb> <release orbivane-replay> <arm64 root>
-# The arm64 root holds the arm64 libraries the programs load (tools/arm64-sysroot.sh).
+# A cross-built Debian package (arm64, armhf) beside the amd64 one: its control fields and
+# Depends (the same library packages, found by dpkg-shlibdeps in that architecture's
+# packages), lintian with no error, the same file list with the same modes, every file but the
+# two programs byte for byte the amd64 package's (the icons are drawn by the build machine's
+# icongen), and the unpacked programs under qemu-user: orbivane-replay's pictures and the
+# window's under Xvfb are the x87 release driver's, pixel for pixel.
+#   bash deb_cross_test.sh <ARCH.deb> <amd64.deb> <release orbivane-replay> <ARCH root>
+# The architecture is the one the package's file name ends in (orbivane_1.0.0_armhf.deb);
+# its root holds that architecture's libraries the programs load (tools/debian-sysroot.sh).
 set -u
 
-DEB=${1:-} AMD64_DEB=${2:-} RELEASE_REPLAY=${3:-} ARM64_ROOT=${4:-}
+DEB=${1:-} AMD64_DEB=${2:-} RELEASE_REPLAY=${3:-} CROSS_ROOT=${4:-}
 for f in "$DEB" "$AMD64_DEB"; do [ -f "$f" ] || { echo "FAIL: no package at '$f'" >&2; exit 1; }; done
 [ -x "$RELEASE_REPLAY" ] || { echo "FAIL: no release orbivane-replay at '$RELEASE_REPLAY'" >&2; exit 1; }
-[ -e "$ARM64_ROOT/lib/ld-linux-aarch64.so.1" ] || { echo "FAIL: no arm64 root at '$ARM64_ROOT'" >&2; exit 1; }
-ARM64_ROOT=$(realpath "$ARM64_ROOT") RELEASE_REPLAY=$(realpath "$RELEASE_REPLAY")
-for tool in dpkg-deb:dpkg lintian:lintian qemu-aarch64:qemu-user file:file; do
+# Per architecture: qemu-user's program, the dynamic loader in the root, what file(1) says.
+ARCH=${DEB##*_} ARCH=${ARCH%.deb}
+case $ARCH in
+  arm64) QEMU=qemu-aarch64 LOADER=lib/ld-linux-aarch64.so.1 MACHINE='ELF 64-bit LSB .*ARM aarch64' ;;
+  armhf) QEMU=qemu-arm LOADER=lib/ld-linux-armhf.so.3 MACHINE='ELF 32-bit LSB .*ARM, EABI5' ;;
+  *) echo "FAIL: no cross architecture in the package's name $(basename "$DEB")" >&2; exit 1 ;;
+esac
+[ -e "$CROSS_ROOT/$LOADER" ] || { echo "FAIL: no $ARCH root at '$CROSS_ROOT'" >&2; exit 1; }
+CROSS_ROOT=$(realpath "$CROSS_ROOT") RELEASE_REPLAY=$(realpath "$RELEASE_REPLAY")
+for tool in dpkg-deb:dpkg lintian:lintian $QEMU:qemu-user file:file; do
   command -v "${tool%%:*}" >/dev/null ||
     { echo "SKIP: ${tool%%:*} is missing (Debian package ${tool#*:})"; exit 77; }
 done
 
-# Both packages unpacked; the arm64 programs run through small scripts that start them
+# Both packages unpacked; the cross-built programs run through small scripts that start them
 # under qemu-user, so that the window helpers can start and end them like native ones.
-ROOT=$(mktemp -d "${TMPDIR:-/tmp}/orbivane-deb-arm64.XXXXXX")
-dpkg-deb -x "$DEB" "$ROOT/arm64" || { echo "FAIL: dpkg-deb cannot unpack $DEB" >&2; rm -rf "$ROOT"; exit 1; }
+ROOT=$(mktemp -d "${TMPDIR:-/tmp}/orbivane-deb-$ARCH.XXXXXX")
+dpkg-deb -x "$DEB" "$ROOT/cross" || { echo "FAIL: dpkg-deb cannot unpack $DEB" >&2; rm -rf "$ROOT"; exit 1; }
 for prog in orbivane orbivane-replay; do
-  printf '#!/bin/sh\nexec qemu-aarch64 -L "%s" "$(dirname "$0")/arm64/usr/bin/%s" "$@"\n' "$ARM64_ROOT" "$prog" >"$ROOT/$prog"
+  printf '#!/bin/sh\nexec %s -L "%s" "$(dirname "$0")/cross/usr/bin/%s" "$@"\n' "$QEMU" "$CROSS_ROOT" "$prog" >"$ROOT/$prog"
   chmod +x "$ROOT/$prog"
 done
 source "$(dirname "$0")/../e2e/window_lib.bash" "$RELEASE_REPLAY" "$ROOT/orbivane"
@@ -37,9 +45,9 @@ field() { dpkg-deb -f "$1" "$2"; }
 for f in Package Version Section Priority Maintainer Description Recommends; do
   [ "$(field "$DEB" $f)" = "$(field "$AMD64_DEB" $f)" ] || fail "$f is '$(field "$DEB" $f)', the amd64 package's '$(field "$AMD64_DEB" $f)'"
 done
-[ "$(field "$DEB" Architecture)" = arm64 ] || fail "Architecture is '$(field "$DEB" Architecture)'"
-[ "$(basename "$DEB")" = "orbivane_$(field "$DEB" Version)_arm64.deb" ] || fail "file name $(basename "$DEB")"
-# Depends: the font, and the same library packages as amd64, at versions of the arm64 packages.
+[ "$(field "$DEB" Architecture)" = "$ARCH" ] || fail "Architecture is '$(field "$DEB" Architecture)'"
+[ "$(basename "$DEB")" = "orbivane_$(field "$DEB" Version)_$ARCH.deb" ] || fail "file name $(basename "$DEB")"
+# Depends: the font, and the same library packages as amd64, at versions of the $ARCH packages.
 names() { field "$1" Depends | sed 's/ *([^)]*)//g; s/, /\n/g' | sort; }
 [ "$(names "$DEB")" = "$(names "$AMD64_DEB")" ] ||
   fail "Depends names other packages than amd64's: '$(field "$DEB" Depends)' against '$(field "$AMD64_DEB" Depends)'"
@@ -62,12 +70,12 @@ dpkg-deb -x "$AMD64_DEB" "$ROOT/amd64" || fail "dpkg-deb cannot unpack $AMD64_DE
 while read -r path; do
   case $path in
     usr/bin/orbivane | usr/bin/orbivane-replay)
-      file -b "$ROOT/arm64/$path" | grep -q 'ELF 64-bit LSB .*ARM aarch64' ||
-        fail "$path is not an arm64 program: $(file -b "$ROOT/arm64/$path")" ;;
-    *) cmp -s "$ROOT/amd64/$path" "$ROOT/arm64/$path" || fail "$path differs from the amd64 package's" ;;
+      file -b "$ROOT/cross/$path" | grep -q "$MACHINE" ||
+        fail "$path is not an $ARCH program: $(file -b "$ROOT/cross/$path")" ;;
+    *) cmp -s "$ROOT/amd64/$path" "$ROOT/cross/$path" || fail "$path differs from the amd64 package's" ;;
   esac
-done < <(cd "$ROOT/arm64" && find . -type f | sed 's|^\./||' | sort)
-n_files=$(cd "$ROOT/arm64" && find . -type f | wc -l)
+done < <(cd "$ROOT/cross" && find . -type f | sed 's|^\./||' | sort)
+n_files=$(cd "$ROOT/cross" && find . -type f | wc -l)
 
 # ---- the unpacked orbivane-replay under qemu-user draws the x87 pixels ----
 commands='move 250 200
@@ -80,17 +88,17 @@ up 240 190 middle
 shot DIR/middle.ppm
 state
 '
-mkdir -p "$WORK/x87" "$WORK/a64"
+mkdir -p "$WORK/x87" "$WORK/cross"
 "$RELEASE_REPLAY" <<<"${commands//DIR/$WORK/x87}" >"$WORK/x87/state" 2>&1 || fail "the release driver failed: $(cat "$WORK/x87/state")"
-"$ROOT/orbivane-replay" <<<"${commands//DIR/$WORK/a64}" >"$WORK/a64/state" 2>&1 ||
-  fail "the arm64 driver failed under qemu-user: $(cat "$WORK/a64/state")"
+"$ROOT/orbivane-replay" <<<"${commands//DIR/$WORK/cross}" >"$WORK/cross/state" 2>&1 ||
+  fail "the $ARCH driver failed under qemu-user: $(cat "$WORK/cross/state")"
 for shot in right middle; do
-  cmp -s "$WORK/x87/$shot.ppm" "$WORK/a64/$shot.ppm" ||
-    fail "the arm64 driver's picture after the $shot press differs from the release driver's"
+  cmp -s "$WORK/x87/$shot.ppm" "$WORK/cross/$shot.ppm" ||
+    fail "the $ARCH driver's picture after the $shot press differs from the release driver's"
 done
-cmp -s "$WORK/x87/state" "$WORK/a64/state" || fail "state: arm64 '$(cat "$WORK/a64/state")', release '$(cat "$WORK/x87/state")'"
+cmp -s "$WORK/x87/state" "$WORK/cross/state" || fail "state: $ARCH '$(cat "$WORK/cross/state")', release '$(cat "$WORK/x87/state")'"
 
-# ---- the unpacked window under Xvfb through qemu-user, with the arm64 SDL ----
+# ---- the unpacked window under Xvfb through qemu-user, with that architecture's SDL ----
 start_xvfb
 step_start
 step_move 250 200

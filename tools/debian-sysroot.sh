@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# The arm64 libraries of the cross build, in a folder of their own: Debian's arm64 packages
-# fetched by apt with a private state (the machine's own packages and architectures stay as
-# they are) and unpacked with dpkg-deb. The folder is a whole arm64 root for qemu-user's -L
+# The libraries of a cross build for another Debian architecture (arm64, armhf), in a folder
+# of their own: Debian's packages of that architecture fetched by apt with a private state
+# (the machine's own packages and architectures stay as they are) and unpacked with dpkg-deb.
+# The folder is a whole root of that architecture for qemu-user's -L
 # (the C library, libstdc++, FreeType, fontconfig and SDL2 with everything they load), the
 # headers and link names of the three libraries the build links, and a dpkg database of
 # those packages for dpkg-shlibdeps (DPKG_ADMINDIR=SYSROOT/var/lib/dpkg): the Debian package's
-# Depends come from the arm64 packages' own symbols and shlibs files.
-#   arm64-sysroot.sh SYSROOT      (does nothing when SYSROOT is complete)
+# Depends come from that architecture's packages' own symbols and shlibs files.
+#   debian-sysroot.sh ARCH SYSROOT      (ARCH a Debian architecture; nothing to do when SYSROOT is complete)
 set -euo pipefail
 
-ROOT=${1:?usage: arm64-sysroot.sh SYSROOT}
+ARCH=${1:?usage: debian-sysroot.sh ARCH SYSROOT}
+ROOT=${2:?usage: debian-sysroot.sh ARCH SYSROOT}
 # The runtime libraries with all they depend on; of the -dev packages only the package itself
 # (headers, link names, CMake and pkg-config files): their dependencies are never linked.
 RUNTIME=(libc6 libstdc++6 libgcc-s1 libfreetype6 libfontconfig1 libsdl2-2.0-0)
@@ -23,10 +25,10 @@ APT=$ROOT.apt
 rm -rf "$APT" "$ROOT"
 mkdir -p "$APT/lists/partial" "$APT/archives/partial" "$ROOT/var/lib/dpkg/info"
 : >"$APT/status"
-# apt as if on an arm64 machine with nothing installed: the arm64 indexes of this machine's
+# apt as if on an ARCH machine with nothing installed: the ARCH indexes of this machine's
 # sources, the whole dependency closure of RUNTIME.
 apt_() {
-  apt-get -q -o APT::Architecture=arm64 -o APT::Architectures::=arm64 \
+  apt-get -q -o APT::Architecture="$ARCH" -o APT::Architectures::="$ARCH" \
     -o Dir::State::Lists="$APT/lists" -o Dir::State::status="$APT/status" \
     -o Dir::Cache="$APT" -o Dir::Cache::archives="$APT/archives" \
     -o Debug::NoLocking=1 -o APT::Sandbox::User=root "$@"
@@ -41,14 +43,14 @@ apt_ install -y --download-only --no-install-recommends "${RUNTIME[@]}" >"$APT/i
 # file list (the paths under SYSROOT, as dpkg-shlibdeps finds the libraries there) and its
 # symbols and shlibs files.
 db=$ROOT/var/lib/dpkg
-printf 'amd64\narm64\n' >"$db/arch"
+printf 'amd64\n%s\n' "$ARCH" >"$db/arch"
 echo 1 >"$db/info/format"  # info files named PACKAGE:ARCH for Multi-Arch: same
 : >"$db/status"
 for deb in "$APT"/archives/*.deb; do
   dpkg-deb -x "$deb" "$ROOT"
   pkg=$(dpkg-deb -f "$deb" Package)
   name=$pkg
-  [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] && name=$pkg:arm64
+  [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] && name=$pkg:$ARCH
   { dpkg-deb -f "$deb" | awk 'NR == 1 { print; print "Status: install ok installed"; next } { print }'; echo; } >>"$db/status"
   dpkg-deb -c "$deb" | awk -v r="$ROOT" '{ p = $6; sub(/^\./, "", p); sub(/\/$/, "", p); print r p }' |
     grep -v -x "$ROOT" >"$db/info/$name.list"
@@ -57,5 +59,5 @@ for deb in "$APT"/archives/*.deb; do
   for f in symbols shlibs; do [ -f "$ctl/$f" ] && cp "$ctl/$f" "$db/info/$name.$f"; done
   rm -rf "$ctl"
 done
-echo "arm64 sysroot: $(ls "$APT"/archives/*.deb | wc -l) packages, $(du -sm "$APT/archives" | cut -f1) MB fetched, $(du -sm "$ROOT" | cut -f1) MB unpacked in $ROOT"
+echo "$ARCH sysroot: $(ls "$APT"/archives/*.deb | wc -l) packages, $(du -sm "$APT/archives" | cut -f1) MB fetched, $(du -sm "$ROOT" | cut -f1) MB unpacked in $ROOT"
 touch "$STAMP"
