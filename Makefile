@@ -323,3 +323,15 @@ test-web: test-web-browser
 # side by side on the two cores.
 bench-web: build web
 	python3 bench/web_bench.py build/web build/release/bench_grid_bench
+
+# ---- The page's start-up whatever the browser reports (tests/web/startup_test.py, in headless
+# Chromium): odd language tags, device pixel ratios and widths, missing matchMedia and service
+# worker, a failed registration, odd pointer ids and types. The German locale that the native
+# driver's comma read-outs are compared in is made by localedef (package locales).
+WEB_PACKAGES += locales
+.PHONY: test-web-startup
+
+test-web-startup: build web
+	@python3 tests/web/startup_test.py build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test-web: test-web-startup
