@@ -28,6 +28,8 @@ class Browser(Page):
     """One headless Chromium and one page target in it, attached in flat mode."""
 
     name = "Chromium"
+    package = "chromium"
+    heard_violation = "log error (security)"
 
     def __init__(self, chromium, scale=1, width=1024, height=768, cpus=None):
         self.work = tempfile.mkdtemp(prefix="orbivane-chromium.")
@@ -245,6 +247,9 @@ class Browser(Page):
                 pass
         self.log.close()
         shutil.rmtree(self.work, ignore_errors=True)
+
+    def browser_log(self):
+        return self.chromium_log()
 
     def chromium_log(self):
         """Chromium's output less its complaints about the missing D-Bus."""

@@ -3,6 +3,7 @@ driver's pictures, pixel comparisons, the player that gives a page's input as dr
 and Page, the little that each engine's driver (cdp.py: Chromium, bidi.py: Firefox,
 webdriver.py: WebKit) offers the tests. Standard library only."""
 import base64
+import json
 import os
 import shutil
 import socket
@@ -59,6 +60,21 @@ class Server:
         self.proc = None
 
 
+def engine(name):
+    """(find, Browser) of the engine NAME: find() gives its program or None, Browser(program,
+    scale=k, ...) opens it on a blank page at devicePixelRatio k."""
+    if name == "chromium":
+        import cdp
+        return cdp.find_chromium, cdp.Browser
+    if name == "firefox":
+        import bidi
+        return bidi.find_firefox, bidi.Browser
+    if name == "webkit":
+        import webdriver
+        return webdriver.find_webkit, webdriver.Browser
+    raise Failure(f"no engine {name}")
+
+
 class Page:
     """One browser showing one page, as the tests drive it. An engine's driver gives eval(),
     load() (navigation or reload, then the load event and orbivane.ready; it sets origin, the
@@ -72,8 +88,14 @@ class Page:
     none. wait=False lets an engine send without awaiting the answer; idle() awaits both."""
 
     name = "browser"
+    package = ""  # the Debian package that gives it
     problems = None
     origin = (0, 0)
+    heard_violation = "CSP violation"  # how a policy violation's entry in problems begins
+
+    def browser_log(self):
+        """The browser's own output, for a failure's report."""
+        return ""
 
     def canvas_origin(self):
         return self.eval("""(() => { const r = document.getElementById('orbivane')
@@ -83,6 +105,18 @@ class Page:
         """Waits for the page's start-up: orbivane.ready."""
         self.eval("globalThis.orbivane.ready.then(() => true)")
         self.origin = self.canvas_origin()
+
+    def dispatch(self, type_, pointer_type, pointer_id, buttons, button, x, y):
+        """A PointerEvent made in the page and dispatched at the canvas, at client point (x, y)
+        (the centre of that pixel), for input an engine's automation cannot give: BUTTONS the
+        mask after it, BUTTON the one that changed (-1 for a move)."""
+        self.eval(f"""(() => {{
+            const c = document.getElementById('orbivane'), r = c.getBoundingClientRect();
+            c.dispatchEvent(new PointerEvent({json.dumps(type_)}, {{pointerType: {json.dumps(pointer_type)},
+              pointerId: {pointer_id}, isPrimary: true, bubbles: true, cancelable: true, composed: true,
+              button: {button}, buttons: {buttons}, pressure: {0.5 if buttons else 0},
+              clientX: r.left + {x} + 0.5, clientY: r.top + {y} + 0.5}}));
+            return 0; }})()""")
 
     def idle(self):
         """Every input sent so far handled and presented."""
