@@ -348,3 +348,19 @@ test-web-firefox: build web
 	@python3 tests/web/random_input_test.py --engine firefox build/web build/release/orbivane-replay 30; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 
 test-web: test-web-firefox
+
+# ---- The page in WebKit (Debian's webkit2gtk-driver: WebKitWebDriver starting MiniBrowser under
+# Xvfb, tests/web/webdriver.py; mouse input through xdotool, touch and pen as pointer events made
+# in the page): the harness on the stand-in page, the same checks as in Chromium under the
+# system languages C.UTF-8 (navigator.language "C") and de_DE.UTF-8 (made by localedef), the
+# blocks at GDK_SCALE=2, and half a minute of random input.
+WEB_PACKAGES += webkit2gtk-driver xvfb xdotool locales
+.PHONY: test-web-webkit
+
+test-web-webkit: build web
+	@python3 tests/web/harness_test.py --engine webkit; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@python3 tests/web/page_test.py --engine webkit --lang C.UTF-8 build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@python3 tests/web/page_test.py --engine webkit --lang de_DE.UTF-8 build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@python3 tests/web/random_input_test.py --engine webkit build/web build/release/orbivane-replay 30; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test-web: test-web-webkit

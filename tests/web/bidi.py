@@ -17,7 +17,7 @@ import tempfile
 import threading
 import time
 
-from harness import Failure, Page
+from harness import Failure, Page, resident_of_group
 
 PREFS = {
     "browser.shell.checkDefaultBrowser": False,
@@ -332,9 +332,7 @@ class Browser(Page):
                 wait)
             return
         if pointerType == "pen":  # BiDi in Firefox 153: "Unimplemented pointerMove for pointerType pen"
-            mask = sum({"left": 1, "right": 2, "middle": 4}[b] for b in held)
-            kind_ = {"mouseMoved": "pointermove", "mousePressed": "pointerdown", "mouseReleased": "pointerup"}[kind]
-            self.dispatch(kind_, "pen", 2, mask, -1 if kind == "mouseMoved" else self.BUTTON[button], x, y)
+            self.synthetic_mouse(kind, x, y, button, held, "pen")
             return
         source = "mouse"
         actions = []
@@ -395,19 +393,5 @@ class Browser(Page):
             return f.read()
 
     def resident_bytes(self):
-        """The resident memory of Firefox's processes together (its parent and content processes,
-        all in the process group started here), from /proc."""
-        total = 0
-        for pid in os.listdir("/proc"):
-            if not pid.isdigit():
-                continue
-            try:
-                with open(f"/proc/{pid}/stat") as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-                if int(fields[2]) != self.proc.pid:  # its process group
-                    continue
-                with open(f"/proc/{pid}/statm") as f:
-                    total += int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
-            except (OSError, IndexError, ValueError):
-                continue
-        return total
+        """The resident memory of Firefox's processes (its parent and content processes)."""
+        return resident_of_group(self.proc.pid)

@@ -29,7 +29,7 @@ class Browser(Page):
 
     name = "Chromium"
     package = "chromium"
-    heard_violation = "log error (security)"
+    hears = ("console.error: page", "console.warning: worker", "HTTP 404", "log error (security)")
 
     def __init__(self, chromium, scale=1, width=1024, height=768, cpus=None):
         self.work = tempfile.mkdtemp(prefix="orbivane-chromium.")

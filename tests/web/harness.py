@@ -91,7 +91,10 @@ class Page:
     package = ""  # the Debian package that gives it
     problems = None
     origin = (0, 0)
-    heard_violation = "CSP violation"  # how a policy violation's entry in problems begins
+    pending = ()  # commands sent and not yet answered, where an engine sends without waiting
+    # How the entries begin that the harness test provokes and must hear: the page's and the
+    # service worker's console, a missing file, a policy violation.
+    hears = ("console.error: page", "console.warning: worker", "HTTP 404", "CSP violation")
 
     def browser_log(self):
         """The browser's own output, for a failure's report."""
@@ -106,17 +109,27 @@ class Page:
         self.eval("globalThis.orbivane.ready.then(() => true)")
         self.origin = self.canvas_origin()
 
-    def dispatch(self, type_, pointer_type, pointer_id, buttons, button, x, y):
-        """A PointerEvent made in the page and dispatched at the canvas, at client point (x, y)
-        (the centre of that pixel), for input an engine's automation cannot give: BUTTONS the
-        mask after it, BUTTON the one that changed (-1 for a move)."""
-        self.eval(f"""(() => {{
-            const c = document.getElementById('orbivane'), r = c.getBoundingClientRect();
-            c.dispatchEvent(new PointerEvent({json.dumps(type_)}, {{pointerType: {json.dumps(pointer_type)},
-              pointerId: {pointer_id}, isPrimary: true, bubbles: true, cancelable: true, composed: true,
-              button: {button}, buttons: {buttons}, pressure: {0.5 if buttons else 0},
-              clientX: r.left + {x} + 0.5, clientY: r.top + {y} + 0.5}}));
-            return 0; }})()""")
+    def dispatch_all(self, events):
+        """PointerEvents made in the page and dispatched at the canvas, all in one task, for input
+        that an engine's automation cannot give. Each event is (type, pointerType, pointerId,
+        buttons, button, x, y): BUTTONS the mask after it, BUTTON the one that changed (-1 for
+        none), (x, y) the client point (the centre of that pixel)."""
+        if events:
+            self.eval(f"""(({json.dumps(events)}).forEach(([type, kind, id, buttons, button, x, y]) => {{
+                const c = document.getElementById('orbivane'), r = c.getBoundingClientRect();
+                c.dispatchEvent(new PointerEvent(type, {{pointerType: kind, pointerId: id, isPrimary: id === 100 || kind !== 'touch',
+                  bubbles: true, cancelable: true, composed: true, button, buttons, pressure: buttons ? 0.5 : 0,
+                  clientX: r.left + x + 0.5, clientY: r.top + y + 0.5}}));
+              }}), 0)""")
+
+    def synthetic_mouse(self, kind, x, y, button, held, pointer_type):
+        """mouse() as PointerEvents made in the page (a pen where the automation has none)."""
+        if kind == "mouseWheel":
+            return
+        mask = sum({"left": 1, "right": 2, "middle": 4}[b] for b in held)
+        type_ = {"mouseMoved": "pointermove", "mousePressed": "pointerdown", "mouseReleased": "pointerup"}[kind]
+        changed = -1 if kind == "mouseMoved" else {"left": 0, "middle": 1, "right": 2}[button]
+        self.dispatch_all([(type_, pointer_type, 2, mask, changed, x, y)])
 
     def idle(self):
         """Every input sent so far handled and presented."""
@@ -165,6 +178,25 @@ def driver_shots(driver, commands, env=None):
     shots = [read_ppm(f) for f in files]
     shutil.rmtree(work)
     return shots
+
+
+def resident_of_group(group):
+    """The resident memory of the processes of process group GROUP together, from /proc: a
+    browser's figure where it gives the page none of its heap."""
+    total = 0
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[2]) != group:
+                continue
+            with open(f"/proc/{pid}/statm") as f:
+                total += int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+        except (OSError, IndexError, ValueError):
+            continue
+    return total
 
 
 def comma_locale(work):

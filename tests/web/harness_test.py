@@ -65,8 +65,9 @@ def main():
         browser.eval("console.error('page'), navigator.serviceWorker.controller.postMessage('worker')")
         browser.eval("fetch('missing.txt').then(r => r.status)")
         browser.eval("(new Image().src = 'http://127.0.0.2:9/elsewhere.png', 0)")  # refused by the policy
+        browser.eval("(document.body.appendChild(document.createElement('img')).src = 'missing.png', 0)")
         browser.idle()
-        for heard in ("console.error: page", "console.warning: worker", "HTTP 404", browser.heard_violation):
+        for heard in browser.hears:
             for _ in range(50):
                 if any(p.startswith(heard) for p in browser.problems):
                     break

@@ -131,7 +131,7 @@ def offline(browser, url, server, start):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--engine", default="chromium", choices=("chromium", "firefox", "webkit"))
-    parser.add_argument("--lang", help="the system language: C, or de_DE.UTF-8 (made by localedef)")
+    parser.add_argument("--lang", help="the system language: C, C.UTF-8, or de_DE.UTF-8 (made by localedef)")
     parser.add_argument("web")
     parser.add_argument("driver")
     args = parser.parse_args()
@@ -146,8 +146,8 @@ def main():
         return 1
     work = tempfile.mkdtemp(prefix="orbivane-page-test.")
     env, options = None, {}
-    if args.lang == "C":
-        env = {"LC_ALL": "C", "LANG": "C", "LANGUAGE": ""}
+    if args.lang in ("C", "C.UTF-8"):
+        env = {"LC_ALL": args.lang, "LANG": args.lang}
     elif args.lang:
         env = harness.comma_locale(work)
         if env is None:
@@ -166,6 +166,9 @@ def main():
             if scale == 2:
                 print(f"{browsers[-1].version}" + (f", system language {args.lang}" if args.lang else ""))
             start = mouse_sequence(browsers[-1], server.url(), driver, scale, env)
+        if hasattr(browsers[-1], "startup_problems"):
+            check("a start without the driver: no console message",
+                  "; ".join(browsers[-1].startup_problems(server.url())))
         globals_of_page(browsers[-1])
         fingers(browsers[-1], server.url(), driver, env)
         offline(browsers[-1], server.url(), server, start)

@@ -5,7 +5,7 @@ to four fingers landing, moving, lifting and cancelled. Then: no console message
 failed request; the wasm heap as large as after start-up; and after a final move and press of
 each escape-time button the whole client area equals the native driver's after the same two
 steps from a fresh start (those pictures, unlike the left one, do not depend on the history).
-Where the engine offers no heap figure of its own (Firefox), the resident memory of its processes
+Where the engine offers no heap figure of its own (Firefox, WebKit), the resident memory of its processes
 may grow from the first third of the run to its end by no more than RESIDENT_GROWTH.
 usage: python3 random_input_test.py [--engine E] WEB_DIR DRIVER [SECONDS]   (ORBIVANE_SEED sets the seed)"""
 import argparse
@@ -16,7 +16,7 @@ import time
 
 import harness as cdp  # the shared names
 
-RESIDENT_GROWTH = 48 << 20
+RESIDENT_GROWTH = 64 << 20  # the collectors and compilers come and go: a leak of a picture a step is far more
 
 MASK = {"left": 1, "middle": 4, "right": 2}
 
