@@ -65,7 +65,8 @@ def main():
         browser.eval("console.error('page'), navigator.serviceWorker.controller.postMessage('worker')")
         browser.eval("fetch('missing.txt').then(r => r.status)")
         browser.eval("(new Image().src = 'http://127.0.0.2:9/elsewhere.png', 0)")  # refused by the policy
-        browser.eval("(document.body.appendChild(document.createElement('img')).src = 'missing.png', 0)")
+        browser.eval("""new Promise((done) => { const i = document.createElement('img');
+            i.onload = i.onerror = () => { i.remove(); done(0); }; i.src = 'missing.png'; document.body.appendChild(i); })""")
         browser.idle()
         for heard in browser.hears:
             for _ in range(50):
