@@ -212,6 +212,11 @@ class Browser(Page):
                     text = text[1:-1]
                 self.problems.append(f"console.{level}: {text}")
 
+    def set_scale(self, scale):
+        """The viewport at devicePixelRatio SCALE from the next load on."""
+        self.call("browsingContext.setViewport", context=self.context,
+                  viewport={"width": self.viewport[0], "height": self.viewport[1]}, devicePixelRatio=scale)
+
     # ---- the protocol
     def _read(self):
         while True:

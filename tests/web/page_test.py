@@ -160,9 +160,12 @@ def main():
     browsers = []
     try:
         for scale in (2, 1):
-            if browsers:
-                browsers.pop().close()
-            browsers.append(Browser(program, scale=scale, **options))
+            if browsers and hasattr(browsers[-1], "set_scale"):  # the same browser at another ratio
+                browsers[-1].set_scale(scale)
+            else:
+                if browsers:
+                    browsers.pop().close()
+                browsers.append(Browser(program, scale=scale, **options))
             if scale == 2:
                 print(f"{browsers[-1].version}" + (f", system language {args.lang}" if args.lang else ""))
             start = mouse_sequence(browsers[-1], server.url(), driver, scale, env)
