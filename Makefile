@@ -338,12 +338,13 @@ test-web: test-web-startup
 
 # ---- The page in headless Firefox (Debian's firefox-esr, driven through WebDriver BiDi over its
 # websocket by tests/web/bidi.py, standard library only): the harness on the stand-in page, the
-# same checks as in Chromium, and half a minute of random input.
+# start-up with odd values, the same checks as in Chromium, and half a minute of random input.
 WEB_PACKAGES += firefox-esr
 .PHONY: test-web-firefox
 
 test-web-firefox: build web
 	@python3 tests/web/harness_test.py --engine firefox; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@python3 tests/web/startup_test.py --engine firefox build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 	@python3 tests/web/page_test.py --engine firefox build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 	@python3 tests/web/random_input_test.py --engine firefox build/web build/release/orbivane-replay 30; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 

@@ -212,6 +212,18 @@ class Browser(Page):
                     text = text[1:-1]
                 self.problems.append(f"console.{level}: {text}")
 
+    def before_load(self, source):
+        """Runs SOURCE in every document from the next navigation on, before the page's scripts;
+        returns what forget() takes."""
+        return self.call("script.addPreloadScript", functionDeclaration=f"() => {{ {source} }}")["script"]
+
+    def forget(self, identifier):
+        self.call("script.removePreloadScript", script=identifier)
+
+    def set_locale(self, locale):
+        """The browser's default locale (Intl's with no tag) from now on."""
+        self.call("emulation.setLocaleOverride", contexts=[self.context], locale=locale)
+
     def set_scale(self, scale):
         """The viewport at devicePixelRatio SCALE from the next load on."""
         self.call("browsingContext.setViewport", context=self.context,
@@ -299,8 +311,14 @@ class Browser(Page):
             self.call("browsingContext.reload", context=self.context, wait="complete")
         else:
             self.call("browsingContext.navigate", context=self.context, url=url, wait="complete")
-        self.pointer.clear()
         self.ready()
+        # The mouse off the canvas, so that a first move onto the point where it was before
+        # the load reaches the new page (BiDi sends no event for a move of no distance).
+        park = {"mouse": (self.viewport[0] - 2, self.viewport[1] - 2)}
+        if self.pointer.get("mouse") != park["mouse"]:
+            self._perform([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
+                {"type": "pointerMove", "x": park["mouse"][0], "y": park["mouse"][1], "origin": "viewport"}]}], True)
+        self.pointer = {**{k: v for k, v in self.pointer.items() if k.startswith("finger")}, **park}
 
     def idle(self):
         self.flush()

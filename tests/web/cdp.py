@@ -207,6 +207,10 @@ class Browser(Page):
     def forget(self, identifier):
         self.call("Page.removeScriptToEvaluateOnNewDocument", identifier=identifier)
 
+    def set_locale(self, locale):
+        """The browser's default locale (Intl's with no tag) from now on."""
+        self.call("Emulation.setLocaleOverride", locale=locale)
+
     def idle(self):
         self.flush()
         Page.idle(self)

@@ -1,18 +1,20 @@
-"""The page starts and draws whatever the browser reports, in headless Chromium: odd language tags
+"""The page starts and draws whatever the browser reports, in headless Chromium (or Firefox, with
+--engine firefox): odd language tags
 (the read-outs then take the decimal separator of the browser's default locale, or "." where Intl
 gives none), odd devicePixelRatio and viewport widths (scale 1 where they are unusable), no
 matchMedia, no service worker or one whose registration fails, odd pointer ids and types. Each
 case is a fresh load with the browser's values replaced before the page's scripts run; then the
 start-up picture and, after a move, a right press with its read-outs must be the native driver's
 (in a German locale where a comma is expected), with no console message or exception.
-usage: python3 startup_test.py WEB_DIR DRIVER   (status 77: no Chromium on this machine)"""
+usage: python3 startup_test.py [--engine chromium|firefox] WEB_DIR DRIVER   (status 77: no such browser)"""
+import argparse
 import json
 import os
 import shutil
 import sys
 import tempfile
 
-import cdp
+import harness as cdp  # the shared names
 
 
 def prop(owner, name, value):
@@ -124,10 +126,16 @@ def odd_pointers(browser, url, driver):
 
 
 def main():
-    web, driver = sys.argv[1], [sys.argv[2]]
-    chromium = cdp.find_chromium()
-    if not chromium:
-        print("SKIP: no chromium (Debian package chromium)")
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--engine", default="chromium", choices=("chromium", "firefox"))  # WebKit: no preload script
+    parser.add_argument("web")
+    parser.add_argument("driver")
+    args = parser.parse_args()
+    web, driver = args.web, [args.driver]
+    find, Browser = cdp.engine(args.engine)
+    program = find()
+    if not program:
+        print(f"SKIP: no {args.engine} on this machine")
         return cdp.SKIP
     work = tempfile.mkdtemp(prefix="orbivane-startup-test.")
     comma = cdp.comma_locale(work)
@@ -135,10 +143,10 @@ def main():
         print("note: no de_DE locale could be made (localedef, package locales): the comma read-outs are not compared")
     log = open(os.path.join(work, "server.log"), "w")
     server = cdp.Server(web, log)
-    browser = cdp.Browser(chromium)
+    browser = Browser(program)
     try:
         for what, script, locale, separator, k in CASES:
-            browser.call("Emulation.setLocaleOverride", locale=locale)
+            browser.set_locale(locale)
             script_id = browser.before_load(script)
             problem = started(browser, server.url())
             check(f"{what}: the page starts", problem)
@@ -148,12 +156,12 @@ def main():
                 check(f"{what}: no console message or exception", "; ".join(browser.problems))
             browser.problems.clear()
             browser.forget(script_id)
-        browser.call("Emulation.setLocaleOverride", locale="en-US")
+        browser.set_locale("en-US")
         odd_pointers(browser, server.url(), driver)
         check("odd pointers: no console message or exception", "; ".join(browser.problems))
     except cdp.Failure as e:
         check("the run", str(e))
-        print("--- Chromium's output:\n" + browser.chromium_log()[-3000:])
+        print(f"--- {browser.name}'s output:\n" + browser.browser_log()[-3000:])
     finally:
         browser.close()
         server.stop()
