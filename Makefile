@@ -416,3 +416,45 @@ test-sdl3: build sdl3-stack
 	else echo "SKIP: sdl2-compat and SDL 3 were not built"; fi
 
 test: test-sdl3
+
+# ---- The page's start-up whatever the browser reports (tests/web/startup_test.py, in headless
+# Chromium): odd language tags, device pixel ratios and widths, missing matchMedia and service
+# worker, a failed registration, odd pointer ids and types. The German locale that the native
+# driver's comma read-outs are compared in is made by localedef (package locales).
+WEB_PACKAGES += locales
+.PHONY: test-web-startup
+
+test-web-startup: build web
+	@python3 tests/web/startup_test.py build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test-web: test-web-startup
+
+# ---- The page in headless Firefox (Debian's firefox-esr, driven through WebDriver BiDi over its
+# websocket by tests/web/bidi.py, standard library only): the harness on the stand-in page, the
+# start-up with odd values, the same checks as in Chromium, and half a minute of random input.
+WEB_PACKAGES += firefox-esr
+.PHONY: test-web-firefox
+
+test-web-firefox: build web
+	@python3 tests/web/harness_test.py --engine firefox; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@python3 tests/web/startup_test.py --engine firefox build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@python3 tests/web/page_test.py --engine firefox build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@python3 tests/web/random_input_test.py --engine firefox build/web build/release/orbivane-replay 30; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test-web: test-web-firefox
+
+# ---- The page in WebKit (Debian's webkit2gtk-driver: WebKitWebDriver starting MiniBrowser under
+# Xvfb, tests/web/webdriver.py; mouse input through xdotool, touch and pen as pointer events made
+# in the page): the harness on the stand-in page, the same checks as in Chromium under the
+# system languages C.UTF-8 (navigator.language "C") and de_DE.UTF-8 (made by localedef), the
+# blocks at GDK_SCALE=2, and half a minute of random input.
+WEB_PACKAGES += webkit2gtk-driver xvfb xdotool locales
+.PHONY: test-web-webkit
+
+test-web-webkit: build web
+	@python3 tests/web/harness_test.py --engine webkit; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@python3 tests/web/page_test.py --engine webkit --lang C.UTF-8 build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@python3 tests/web/page_test.py --engine webkit --lang de_DE.UTF-8 build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+	@python3 tests/web/random_input_test.py --engine webkit build/web build/release/orbivane-replay 30; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test-web: test-web-webkit

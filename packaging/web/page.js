@@ -8,7 +8,7 @@ const WIDTH = 708, HEIGHT = 487;
 const canvas = document.getElementById('orbivane');
 const context = canvas.getContext('2d', {alpha: false});
 const KIND = {pointerdown: 0, pointermove: 1, pointerup: 2, pointercancel: 3, lostpointercapture: 3};
-const TYPE = {mouse: 0, pen: 1, touch: 2};
+const TYPE = {__proto__: null, mouse: 0, pen: 1, touch: 2};  // any other type is a mouse's
 
 let program = null, image = null, scale = 0;
 let scheduled = false, timer = 0, waiting = [];
@@ -47,18 +47,26 @@ function adopt(k) {
   image = new ImageData(new Uint8ClampedArray(program.HEAPU8.buffer, program._orbivane_blocks(), w * h * 4), w, h);
 }
 
+// devicePixelRatio where it is a positive finite number, else 1 (missing, 0, NaN, infinite).
+function deviceRatio() {
+  const ratio = Number(window.devicePixelRatio);
+  return ratio > 0 && Number.isFinite(ratio) ? ratio : 1;
+}
+
+// The program takes the whole part of the ratio, fitted to the viewport: a width that is
+// missing or not a number gives NaN there, and that gives 1.
 function currentScale() {
-  const dpr = window.devicePixelRatio || 1;
-  return program._orbivane_page_scale(dpr, window.innerWidth * dpr);
+  const dpr = deviceRatio();
+  return program._orbivane_page_scale(dpr, Number(window.innerWidth) * dpr);
 }
 
 // A new scale gives new blocks and a repaint; so does a change of devicePixelRatio alone
 // (the browser's zoom, another screen), which a resize or the query's change reports,
-// whichever comes first. The query is kept: one that nothing refers to may be collected
-// with its listener.
-let shownRatio = 0, ratioQuery = null;
+// whichever comes first. The query is kept (by forgetRatio): one that nothing refers to may
+// be collected with its listener.
+let shownRatio = 0, forgetRatio = () => {};
 function rescale() {
-  const k = currentScale(), ratio = window.devicePixelRatio || 1, started = performance.now();
+  const k = currentScale(), ratio = deviceRatio(), started = performance.now();
   if (k !== scale) {
     const pictures = program._orbivane_set_scale(k);
     adopt(k);
@@ -69,12 +77,25 @@ function rescale() {
   if (ratio !== shownRatio) watchRatio(ratio);
 }
 
-// The query that stops matching when devicePixelRatio leaves ratio.
+// The query that stops matching when devicePixelRatio leaves ratio. Without matchMedia (or
+// with one that refuses the query) resize events alone report a new ratio; the query lists
+// of older engines offer addListener only.
 function watchRatio(ratio) {
   shownRatio = ratio;
-  if (ratioQuery) ratioQuery.removeEventListener('change', rescale);
-  ratioQuery = matchMedia(`(resolution: ${ratio}dppx)`);
-  ratioQuery.addEventListener('change', rescale);
+  forgetRatio();
+  forgetRatio = () => {};
+  try {
+    const query = matchMedia(`(resolution: ${ratio}dppx)`);
+    if (query.addEventListener) {
+      query.addEventListener('change', rescale);
+      forgetRatio = () => query.removeEventListener('change', rescale);
+    } else {
+      query.addListener(rescale);
+      forgetRatio = () => query.removeListener(rescale);
+    }
+  } catch {
+    // no matchMedia here
+  }
 }
 
 function handle() {
@@ -124,9 +145,29 @@ function forward(event) {
   schedule();
 }
 
+// The read-outs' decimal separator: that of the browser's language, or of the browser's own
+// default locale where Intl refuses the language's tag (WebKitGTK reports "C" under the C
+// locale; "" and private tags are refused too), or "." where neither gives one.
 function decimalSeparator() {
-  const parts = new Intl.NumberFormat(navigator.language || 'en').formatToParts(1.5);
-  return parts.some((part) => part.type === 'decimal' && part.value === ',') ? ',' : '.';
+  for (const tags of [[navigator.language], []]) {
+    try {
+      const parts = new Intl.NumberFormat(...tags).formatToParts(1.5);
+      return parts.some((part) => part.type === 'decimal' && part.value === ',') ? ',' : '.';
+    } catch {
+      // an unusable tag, or no usable Intl: the next candidate
+    }
+  }
+  return '.';
+}
+
+// The copy for starting offline. The page works the same without it: no service worker in
+// this browser or context, a registration that throws or is refused.
+function registerWorker() {
+  try {
+    if ('serviceWorker' in navigator) Promise.resolve(navigator.serviceWorker.register('sw.js')).catch(() => {});
+  } catch {
+    // service workers disabled here
+  }
 }
 
 page.ready = createOrbivane().then((p) => {
@@ -141,9 +182,9 @@ page.ready = createOrbivane().then((p) => {
   program._orbivane_start(k, decimalSeparator().charCodeAt(0));
   adopt(k);
   present(0, 0);
-  watchRatio(window.devicePixelRatio || 1);
+  watchRatio(deviceRatio());
   window.addEventListener('resize', rescale);
   settle();
 });
 
-if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+registerWorker();

@@ -1,24 +1,19 @@
-"""The browser side of the page's tests: headless Chromium driven through the DevTools protocol
-over --remote-debugging-pipe (file descriptors 3 and 4, JSON messages ended by a NUL byte), a
-static server for build/web, the native driver's pictures, and the canvas read back as 0xRRGGBB
-bytes. Standard library only; every process started here is ended by its id in close()."""
-import base64
+"""Chromium's driver for the page's tests (harness.py): headless Chromium driven through the
+DevTools protocol over --remote-debugging-pipe (file descriptors 3 and 4, JSON messages ended by
+a NUL byte). Standard library only; every process started here is ended by its id in close().
+The harness's names are this module's too (cdp.Server, cdp.driver_shots, ...)."""
 import json
 import os
 import queue
 import shutil
 import signal
-import socket
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SERVE = os.path.join(HERE, "..", "..", "packaging", "web", "serve.py")  # what make serve-web runs
-WIDTH, HEIGHT = 708, 487
-SKIP = 77
+from harness import *  # noqa: F401,F403 (the shared names, for the tests that import cdp)
+from harness import Failure, Page
 
 
 def find_chromium():
@@ -29,50 +24,12 @@ def find_chromium():
     return None
 
 
-class Failure(Exception):
-    pass
-
-
-class Server:
-    """The page's own server (python3 http.server, .wasm as application/wasm) over ROOT on
-    127.0.0.1 and a free port; cross-origin isolated where ISOLATED (finer timers)."""
-
-    def __init__(self, root, log, isolated=False):
-        self.isolated = isolated
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            self.port = s.getsockname()[1]
-        self.root = root
-        self.log = log
-        self.proc = None
-        self.start()
-
-    def start(self):
-        self.proc = subprocess.Popen(
-            [sys.executable, SERVE, self.root, str(self.port)],
-            stdout=self.log, stderr=self.log,
-            env={**os.environ, "ORBIVANE_SERVE_ISOLATED": "1" if self.isolated else "0"})
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            try:
-                socket.create_connection(("127.0.0.1", self.port), 0.2).close()
-                return
-            except OSError:
-                time.sleep(0.05)
-        raise Failure("the static server did not start")
-
-    def url(self, path=""):
-        return f"http://127.0.0.1:{self.port}/{path}"
-
-    def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        self.proc = None
-
-
-class Browser:
+class Browser(Page):
     """One headless Chromium and one page target in it, attached in flat mode."""
+
+    name = "Chromium"
+    package = "chromium"
+    hears = ("console.error: page", "console.warning: worker", "HTTP 404", "log error (security)")
 
     def __init__(self, chromium, scale=1, width=1024, height=768, cpus=None):
         self.work = tempfile.mkdtemp(prefix="orbivane-chromium.")
@@ -240,38 +197,23 @@ class Browser:
             if r.get("errorText"):
                 raise Failure(f"navigate {url}: {r['errorText']}")
         self.wait_event("Page.loadEventFired")
-        self.eval("globalThis.orbivane.ready.then(() => true)")
-        self.origin = self.eval("""(() => { const r = document.getElementById('orbivane')
-            .getBoundingClientRect(); return [r.left, r.top]; })()""")
+        self.ready()
+
+    def before_load(self, source):
+        """Runs SOURCE in every document from the next navigation on, before the page's scripts;
+        returns what forget() takes."""
+        return self.call("Page.addScriptToEvaluateOnNewDocument", source=source)["identifier"]
+
+    def forget(self, identifier):
+        self.call("Page.removeScriptToEvaluateOnNewDocument", identifier=identifier)
+
+    def set_locale(self, locale):
+        """The browser's default locale (Intl's with no tag) from now on."""
+        self.call("Emulation.setLocaleOverride", locale=locale)
 
     def idle(self):
-        """Every input sent so far handled and presented."""
         self.flush()
-        self.eval("globalThis.orbivane.idle().then(() => true)")
-
-    def pixels(self):
-        """(width, height, RGB bytes) of the canvas's backing store, read through a copy (a canvas of
-        our own made for reading) so that the page's context is left as it is; fails on a pixel
-        that is not opaque."""
-        w, h, data, clear = self.eval("""(() => {
-            const page = document.getElementById('orbivane'), c = document.createElement('canvas');
-            c.width = page.width; c.height = page.height;
-            const ctx = c.getContext('2d', {willReadFrequently: true}), n = c.width * c.height;
-            ctx.imageSmoothingEnabled = false;
-            ctx.drawImage(page, 0, 0);
-            const d = ctx.getImageData(0, 0, c.width, c.height).data;
-            const rgb = new Uint8Array(3 * n); let clear = 0;
-            for (let i = 0, j = 0; i < n; i++, j += 3) {
-              rgb[j] = d[4 * i]; rgb[j + 1] = d[4 * i + 1]; rgb[j + 2] = d[4 * i + 2];
-              if (d[4 * i + 3] !== 255) clear++;
-            }
-            let s = '';
-            for (let i = 0; i < rgb.length; i += 0x8000) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
-            return [c.width, c.height, btoa(s), clear];
-          })()""")
-        if clear:
-            raise Failure(f"{clear} canvas pixels are not opaque")
-        return w, h, base64.b64decode(data)
+        Page.idle(self)
 
     # ---- input, in the program's client coordinates (CSS pixels from the canvas's corner)
     BUTTONS = {"left": 1, "right": 2, "middle": 4}
@@ -310,101 +252,10 @@ class Browser:
         self.log.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
+    def browser_log(self):
+        return self.chromium_log()
+
     def chromium_log(self):
         """Chromium's output less its complaints about the missing D-Bus."""
         with open(os.path.join(self.work, "chromium.log")) as f:
             return "".join(line for line in f if "dbus" not in line)
-
-
-def driver_shots(driver, commands):
-    """Runs the native driver on COMMANDS, where each 'shot' line names no file; returns the
-    client area (RGB bytes, 708 x 487) of every shot in order."""
-    work = tempfile.mkdtemp(prefix="orbivane-driver.")
-    lines, files = [], []
-    for line in commands:
-        if line.strip() == "shot":
-            files.append(os.path.join(work, f"{len(files)}.ppm"))
-            line = "shot " + files[-1]
-        lines.append(line)
-    r = subprocess.run(driver, input="\n".join(lines) + "\n", text=True, capture_output=True)
-    if r.returncode != 0:
-        raise Failure(f"driver: status {r.returncode}: {r.stderr.strip()}")
-    shots = [read_ppm(f) for f in files]
-    shutil.rmtree(work)
-    return shots
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    parts = data.split(maxsplit=4)
-    if parts[0] != b"P6" or int(parts[1]) != WIDTH or int(parts[2]) != HEIGHT or int(parts[3]) != 255:
-        raise Failure(f"{path}: not a 708 x 487 binary PPM")
-    body = parts[4]
-    return body[-WIDTH * HEIGHT * 3:]
-
-
-def upscale(rgb, w, h, k):
-    """Each pixel as a k x k block."""
-    out = bytearray()
-    for y in range(h):
-        row = rgb[3 * w * y: 3 * w * (y + 1)]
-        big = bytearray(3 * w * k)
-        for i in range(k):
-            for ch in range(3):
-                big[3 * i + ch::3 * k] = row[ch::3]
-        out += bytes(big) * k
-    return bytes(out)
-
-
-def difference(got, want, w):
-    """None when equal, else a sentence: how many pixels differ and their bounding box."""
-    if got == want:
-        return None
-    if len(got) != len(want):
-        return f"sizes differ ({len(got) // 3} and {len(want) // 3} pixels)"
-    n, x0, y0, x1, y1 = 0, 1 << 30, 1 << 30, -1, -1
-    first = None
-    for i in range(0, len(got), 3):
-        if got[i:i + 3] != want[i:i + 3]:
-            x, y = (i // 3) % w, (i // 3) // w
-            n += 1
-            x0, y0, x1, y1 = min(x0, x), min(y0, y), max(x1, x), max(y1, y)
-            if first is None:
-                first = (x, y, got[i:i + 3].hex(), want[i:i + 3].hex())
-    return (f"{n} pixels differ in x {x0}..{x1}, y {y0}..{y1}; first at ({first[0]}, {first[1]}): "
-            f"0x{first[2]} where 0x{first[3]} was expected")
-
-
-class Player:
-    """Plays steps on the page and gives the same steps as driver commands. A step is
-    ('move', X, Y), ('down', X, Y, BUTTON), ('up', X, Y, BUTTON), ('wheel', X, Y, 'up'|'down')
-    or ('shot',); the buttons held are tracked, and every step is handled before the next."""
-
-    def __init__(self, browser):
-        self.b = browser
-        self.held = []
-        self.commands = []
-
-    def __call__(self, *step):
-        kind, rest = step[0], step[1:]
-        b = self.b
-        if kind == "shot":
-            self.commands.append("shot")
-            return b.pixels()
-        x, y = rest[0], rest[1]
-        if kind == "move":
-            b.mouse("mouseMoved", x, y, held=self.held)
-            self.commands.append(" ".join(["move", str(x), str(y)] + self.held))
-        elif kind == "down":
-            self.held.append(rest[2])
-            b.mouse("mousePressed", x, y, rest[2], held=self.held)
-            self.commands.append(f"down {x} {y} {rest[2]}")
-        elif kind == "up":
-            self.held.remove(rest[2])
-            b.mouse("mouseReleased", x, y, rest[2], held=self.held)
-            self.commands.append(f"up {x} {y} {rest[2]}")
-        elif kind == "wheel":
-            b.mouse("mouseWheel", x, y, held=self.held, deltaX=0, deltaY=-120 if rest[2] == "up" else 120)
-            self.commands.append(f"wheel {x} {y} {rest[2]}")
-        b.idle()

@@ -2,11 +2,12 @@
 it names at device scale 2, the canvas reads back exactly what was drawn, one to three fingers
 arrive as the stand-in counts them, the page's and the service worker's messages and a missing
 file are all heard, and a reload with the server gone comes from the worker.
-usage: python3 harness_test.py   (status 77: no Chromium on this machine)"""
+usage: python3 harness_test.py [--engine chromium|firefox|webkit]   (status 77: no such browser here)"""
+import argparse
 import os
 import sys
 
-import cdp
+import harness
 
 BLUE, RED, YELLOW, BLACK = b"\x00\x00\xff", b"\xff\x00\x00", b"\xff\xff\x00", b"\x00\x00\x00"
 failures = []
@@ -22,7 +23,7 @@ def square(pixels, x, y):
     """The colour of the stand-in's 5 x 5 square at program point (x, y), or a note of what is amiss:
     all its device pixels must share it and the pixels just outside it must be black."""
     w, h, rgb = pixels
-    k = w // cdp.WIDTH
+    k = w // harness.WIDTH
     at = lambda px, py: rgb[3 * (py * w + px): 3 * (py * w + px) + 3]  # noqa: E731
     inside = {at(px, py) for px in range(k * x, k * (x + 5)) for py in range(k * y, k * (y + 5))}
     outside = {at(k * x - 1, k * y), at(k * (x + 5), k * y), at(k * x, k * y - 1), at(k * x, k * (y + 5))}
@@ -32,16 +33,20 @@ def square(pixels, x, y):
 
 
 def main():
-    chromium = cdp.find_chromium()
-    if not chromium:
-        print("SKIP: no chromium (Debian package chromium)")
-        return cdp.SKIP
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--engine", default="chromium", choices=("chromium", "firefox", "webkit"))
+    engine = parser.parse_args().engine
+    find, Browser = harness.engine(engine)
+    program = find()
+    if not program:
+        print(f"SKIP: no {engine} on this machine")
+        return harness.SKIP
     log = open(os.devnull, "w")
-    server = cdp.Server(os.path.join(cdp.HERE, "fixtures"), log)
-    browser = cdp.Browser(chromium, scale=2)
+    server = harness.Server(os.path.join(harness.HERE, "fixtures"), log)
+    browser = Browser(program, scale=2)
     try:
         browser.load(server.url())
-        play = cdp.Player(browser)
+        play = harness.Player(browser)
         for x, y, button, colour in ((100, 100, "left", BLUE), (200, 150, "middle", YELLOW), (701, 480, "right", RED)):
             play("move", x, y)
             play("down", x, y, button)
@@ -59,8 +64,11 @@ def main():
         browser.load(server.url(), reload=True)
         browser.eval("console.error('page'), navigator.serviceWorker.controller.postMessage('worker')")
         browser.eval("fetch('missing.txt').then(r => r.status)")
+        browser.eval("(new Image().src = 'http://127.0.0.2:9/elsewhere.png', 0)")  # refused by the policy
+        browser.eval("""new Promise((done) => { const i = document.createElement('img');
+            i.onload = i.onerror = () => { i.remove(); done(0); }; i.src = 'missing.png'; document.body.appendChild(i); })""")
         browser.idle()
-        for heard in ("console.error: page", "console.warning: worker", "HTTP 404"):
+        for heard in browser.hears:
             for _ in range(50):
                 if any(p.startswith(heard) for p in browser.problems):
                     break
@@ -73,9 +81,9 @@ def main():
         got = browser.pixels()[2]
         check("a reload with the server gone comes from the worker",
               None if got.count(0) == len(got) and not browser.problems else "; ".join(browser.problems))
-    except cdp.Failure as e:
+    except harness.Failure as e:
         check("the run", str(e))
-        print("--- Chromium's output:\n" + browser.chromium_log()[-3000:])
+        print(f"--- {browser.name}'s output:\n" + browser.browser_log()[-3000:])
     finally:
         browser.close()
         server.stop()

@@ -1,12 +1,18 @@
-"""The page in headless Chromium against the native driver, pixel for pixel: start-up, a move, a
-right press, a middle drag and a left press, at device scale 1 and 2 (each program pixel a 2 x 2
-block); one, two and three fingers; a reload from the service worker with the server gone; and
-never a console message, an exception or a failed request.
-usage: python3 page_test.py WEB_DIR DRIVER   (status 77: no Chromium on this machine)"""
+"""The page in a browser against the native driver, pixel for pixel: start-up, a move, a right
+press, a middle drag and a left press, at device scale 1 and 2 (each program pixel a 2 x 2 block);
+one, two and three fingers; a reload from the service worker with the server gone; and never a
+console message, an exception, a failed request or a policy violation. The browser is headless
+Chromium unless --engine names firefox or webkit (harness.engine); --lang runs it under that
+system language (WebKit takes it from the environment) and the driver's read-outs with it.
+usage: python3 page_test.py [--engine E] [--lang LOCALE] WEB_DIR DRIVER
+(status 77: no such browser on this machine)"""
+import argparse
 import os
+import shutil
 import sys
+import tempfile
 
-import cdp
+import harness
 
 # The mouse sequence: what each shot shows is named after the step before it; a move names the
 # buttons held for reading only (the player keeps track of them). Every point is on the canvas:
@@ -36,23 +42,23 @@ def check(what, problem):
 def compare(what, shot, want_rgb, k=1):
     """The canvas SHOT against the driver's client area, each pixel a k x k block."""
     w, h, got = shot
-    if (w, h) != (k * cdp.WIDTH, k * cdp.HEIGHT):
+    if (w, h) != (k * harness.WIDTH, k * harness.HEIGHT):
         check(what, f"the canvas's backing store is {w} x {h}, not {k} x 708 x 487")
         return
-    want = want_rgb if k == 1 else cdp.upscale(want_rgb, cdp.WIDTH, cdp.HEIGHT, k)
-    check(what, cdp.difference(got, want, w))
+    want = want_rgb if k == 1 else harness.upscale(want_rgb, harness.WIDTH, harness.HEIGHT, k)
+    check(what, harness.difference(got, want, w))
 
 
 def no_problems(what, browser):
-    check(f"{what}: no console message, exception or failed request", "; ".join(browser.problems))
+    check(f"{what}: no console message, exception, failed request or policy violation", "; ".join(browser.problems))
     browser.problems.clear()
 
 
-def mouse_sequence(browser, url, driver, scale):
+def mouse_sequence(browser, url, driver, scale, env=None):
     browser.load(url)
     check(f"scale {scale}: devicePixelRatio", None if browser.eval("devicePixelRatio") == scale
           else f"{browser.eval('devicePixelRatio')}")
-    play = cdp.Player(browser)
+    play = harness.Player(browser)
     shots, names = [], []
     for step in MOUSE:
         if step[0] == "shot":
@@ -60,7 +66,7 @@ def mouse_sequence(browser, url, driver, scale):
             names.append(step[1])
         else:
             play(*step)
-    want = cdp.driver_shots(driver, play.commands)
+    want = harness.driver_shots(driver, play.commands, env)
     for name, shot, w in zip(names, shots, want):
         compare(f"scale {scale}: after {name}", shot, w, scale)
     no_problems(f"scale {scale}", browser)
@@ -76,7 +82,7 @@ def globals_of_page(browser):
     check("the page's one global is orbivane", None if extra == ["orbivane"] else f"globals {extra}")
 
 
-def fingers(browser, url, driver):
+def fingers(browser, url, driver, env=None):
     """One finger draws the left picture, two the right one and three the middle one, at the first
     finger's position. The page may or may not show the pointer read-out for a touch: either
     picture of the driver is the program's."""
@@ -88,10 +94,10 @@ def fingers(browser, url, driver):
         shot = browser.pixels()
         browser.touch("touchEnd", [])
         browser.idle()
-        plain, moved = cdp.driver_shots(driver, ["down 250 200 " + button, "shot"]), \
-            cdp.driver_shots(driver, ["move 250 200", "down 250 200 " + button, "shot"])
+        plain, moved = harness.driver_shots(driver, ["down 250 200 " + button, "shot"], env), \
+            harness.driver_shots(driver, ["move 250 200", "down 250 200 " + button, "shot"], env)
         what = f"{n} finger{'s' if n > 1 else ''}: the {button} picture at (250, 200)"
-        if cdp.difference(shot[2], moved[0], shot[0]) is None:
+        if harness.difference(shot[2], moved[0], shot[0]) is None:
             check(what, None)
         else:
             compare(what, shot, plain[0])
@@ -115,7 +121,7 @@ def offline(browser, url, server, start):
     server.stop()
     try:
         browser.load(url, reload=True)
-    except cdp.Failure as e:
+    except harness.Failure as e:
         check("a reload with the server ended", str(e))
         return
     compare("a reload with the server ended shows the start-up picture", browser.pixels(), start)
@@ -123,36 +129,62 @@ def offline(browser, url, server, start):
 
 
 def main():
-    web, driver = sys.argv[1], [sys.argv[2]]
-    chromium = cdp.find_chromium()
-    if not chromium:
-        print("SKIP: no chromium (Debian package chromium)")
-        return cdp.SKIP
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--engine", default="chromium", choices=("chromium", "firefox", "webkit"))
+    parser.add_argument("--lang", help="the system language: C, C.UTF-8, or de_DE.UTF-8 (made by localedef)")
+    parser.add_argument("web")
+    parser.add_argument("driver")
+    args = parser.parse_args()
+    web, driver = args.web, [args.driver]
+    find, Browser = harness.engine(args.engine)
+    program = find()
+    if not program:
+        print(f"SKIP: no {args.engine} on this machine")
+        return harness.SKIP
     if not os.path.isfile(os.path.join(web, "index.html")):
         print(f"FAIL: no page at {web}/index.html")
         return 1
-    log = open(os.path.join(os.environ.get("TMPDIR", "/tmp"), f"orbivane-page-test-{os.getpid()}.log"), "w")
-    server = cdp.Server(web, log)
+    work = tempfile.mkdtemp(prefix="orbivane-page-test.")
+    env, options = None, {}
+    if args.lang in ("C", "C.UTF-8"):
+        env = {"LC_ALL": args.lang, "LANG": args.lang}
+    elif args.lang:
+        env = harness.comma_locale(work)
+        if env is None:
+            print(f"SKIP: no {args.lang} locale could be made (localedef, package locales)")
+            return harness.SKIP
+    if args.lang:
+        options["environment"] = env
+    log = open(os.path.join(work, "server.log"), "w")
+    server = harness.Server(web, log)
     browsers = []
     try:
         for scale in (2, 1):
-            if browsers:
-                browsers.pop().close()
-            browsers.append(cdp.Browser(chromium, scale=scale))
-            start = mouse_sequence(browsers[-1], server.url(), driver, scale)
+            if browsers and hasattr(browsers[-1], "set_scale"):  # the same browser at another ratio
+                browsers[-1].set_scale(scale)
+            else:
+                if browsers:
+                    browsers.pop().close()
+                browsers.append(Browser(program, scale=scale, **options))
+            if scale == 2:
+                print(f"{browsers[-1].version}" + (f", system language {args.lang}" if args.lang else ""))
+            start = mouse_sequence(browsers[-1], server.url(), driver, scale, env)
+        if hasattr(browsers[-1], "startup_problems"):
+            check("a start without the driver: no console message",
+                  "; ".join(browsers[-1].startup_problems(server.url())))
         globals_of_page(browsers[-1])
-        fingers(browsers[-1], server.url(), driver)
+        fingers(browsers[-1], server.url(), driver, env)
         offline(browsers[-1], server.url(), server, start)
-    except cdp.Failure as e:
+    except harness.Failure as e:
         check("the run", str(e))
         for b in browsers:
-            print("--- Chromium's output:\n" + b.chromium_log()[-3000:])
+            print(f"--- {b.name}'s output:\n" + b.browser_log()[-3000:])
     finally:
         for b in browsers:
             b.close()
         server.stop()
         log.close()
-        os.unlink(log.name)
+        shutil.rmtree(work, ignore_errors=True)
     print(f"{len(failures)} check(s) failed" if failures else "all checks passed")
     return 1 if failures else 0
 

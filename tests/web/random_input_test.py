@@ -1,16 +1,22 @@
-"""Half a minute of random input to the page in headless Chromium: moves inside and outside the
+"""Half a minute of random input to the page in a browser (headless Chromium unless --engine names
+firefox or webkit): moves inside and outside the
 canvas, presses, drags and releases of every button (mouse and pen), wheel turns, touches of one
 to four fingers landing, moving, lifting and cancelled. Then: no console message, exception or
 failed request; the wasm heap as large as after start-up; and after a final move and press of
 each escape-time button the whole client area equals the native driver's after the same two
 steps from a fresh start (those pictures, unlike the left one, do not depend on the history).
-usage: python3 random_input_test.py WEB_DIR DRIVER [SECONDS]   (ORBIVANE_SEED sets the seed)"""
+Where the engine offers no heap figure of its own (Firefox, WebKit), the resident memory of its processes
+may grow from the first third of the run to its end by no more than RESIDENT_GROWTH.
+usage: python3 random_input_test.py [--engine E] WEB_DIR DRIVER [SECONDS]   (ORBIVANE_SEED sets the seed)"""
+import argparse
 import os
 import random
 import sys
 import time
 
-import cdp
+import harness as cdp  # the shared names
+
+RESIDENT_GROWTH = 64 << 20  # the collectors and compilers come and go: a leak of a picture a step is far more
 
 MASK = {"left": 1, "middle": 4, "right": 2}
 
@@ -84,12 +90,18 @@ def touches(browser, rng):
 
 
 def main():
-    web, driver = sys.argv[1], [sys.argv[2]]
-    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--engine", default="chromium", choices=("chromium", "firefox", "webkit"))
+    parser.add_argument("web")
+    parser.add_argument("driver")
+    parser.add_argument("seconds", nargs="?", type=float, default=30)
+    args = parser.parse_args()
+    web, driver, seconds = args.web, [args.driver], args.seconds
     seed = int(os.environ.get("ORBIVANE_SEED", random.randrange(1 << 30)))
-    chromium = cdp.find_chromium()
-    if not chromium:
-        print("SKIP: no chromium (Debian package chromium)")
+    find, Browser = cdp.engine(args.engine)
+    program = find()
+    if not program:
+        print(f"SKIP: no {args.engine} on this machine")
         return cdp.SKIP
     print(f"seed {seed} (ORBIVANE_SEED={seed} repeats this run)")
     rng = random.Random(seed)
@@ -104,12 +116,17 @@ def main():
             failures.append(what)
 
     try:
-        browser = cdp.Browser(chromium)
+        browser = Browser(program)
         browser.load(server.url())
         heap = browser.eval("globalThis.orbivane.heapBytes()")
         mouse = Mouse(browser, rng)
-        events, end = 0, time.time() + seconds
+        events, start, end = 0, time.time(), time.time() + seconds
+        resident = getattr(browser, "resident_bytes", None)
+        warm = None
         while time.time() < end:
+            if resident and warm is None and time.time() > start + seconds / 3:
+                browser.idle()
+                warm = resident()
             if not mouse.held and rng.random() < 0.12:
                 touches(browser, rng)
             else:
@@ -125,6 +142,11 @@ def main():
         check("no console message, exception or failed request", "; ".join(browser.problems))
         after = browser.eval("globalThis.orbivane.heapBytes()")
         check("the wasm heap as after start-up", None if after == heap else f"{heap} bytes, then {after}")
+        if resident and warm is not None:
+            last = resident()
+            print(f"{browser.name}'s resident memory: {warm >> 20} MiB after a third of the run, {last >> 20} MiB at its end")
+            check(f"{browser.name}'s resident memory grows by at most {RESIDENT_GROWTH >> 20} MiB after the first third",
+                  None if last - warm <= RESIDENT_GROWTH else f"{(last - warm) >> 20} MiB more")
         for button in ("right", "middle"):
             x, y = rng.randint(61, 339), rng.randint(125, 355)
             play = cdp.Player(browser)
@@ -138,7 +160,7 @@ def main():
     except cdp.Failure as e:
         check("the run", str(e))
         if browser:
-            print("--- Chromium's output:\n" + browser.chromium_log()[-3000:])
+            print(f"--- {browser.name}'s output:\n" + browser.browser_log()[-3000:])
     finally:
         if browser:
             browser.close()
