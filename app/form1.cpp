@@ -2,6 +2,7 @@
 
 #include "app/modes.h"
 #include "app/readouts.h"
+#include "extended/x87_unit.h"
 #include "render/overview.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ void DrawJuliaFrame() { DrawSilverFrame(JuliaCenterX, JuliaCenterY); }
 
 void TForm1::FormCreate() {
   JuliaMode = jmNone;
+  EnsureX87ControlWord();
   ComputeMandelbrotMap();
   const TPoint origin = ClientToScreen({0, 0});
   SetCursorPos(origin.X + MandelCenterX + 70, origin.Y + MandelCenterY);

@@ -1,22 +1,27 @@
 #include "app/modes.h"
 
 #include "app/readouts.h"
+#include "extended/x87_unit.h"
 #include "render/escape.h"
 #include "render/inverse.h"
 #include "render/ray_layer.h"
 
+// Each sequence starts a picture: the x87 control word is made the arithmetic's first.
 void RunInverseMode() {
+  EnsureX87ControlWord();
   DrawJuliaInverse();
   DrawCriticalOrbit();
   ShowJuliaPane();
 }
 
 void RunEscapeMode() {
+  EnsureX87ControlWord();
   DrawJuliaEscape();
   ShowJuliaPane();
 }
 
 void DrawJuliaWithRays() {
+  EnsureX87ControlWord();
   DrawJuliaEscape();
   JuliaMode = jmRays;
   DrawExternalRays();  // the 17 rays k/17 from potential 2, walked together

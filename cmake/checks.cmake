@@ -7,6 +7,17 @@ if(ORBIVANE_TESTS AND NOT WIN32)
   add_test(NAME tools.sweep_digest
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/sweep_digest_test.sh
                    ${ORBIVANE_RUN_orbivane-sweep} ${ORBIVANE_RUN_orbivane-replay})
+  # Bad command lines of the tools: usage and status 2, the argument named (on the build
+  # machine's own programs only).
+  set(_fontdump "")
+  if(TARGET orbivane-fontdump)
+    set(_fontdump $<TARGET_FILE:orbivane-fontdump>)
+  endif()
+  if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME tools.command_line
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/command_line_test.sh
+                   ${ORBIVANE_RUN_orbivane-sweep} ${ORBIVANE_RUN_orbivane-replay} $<TARGET_FILE:orbivane-icongen> ${_fontdump})
+  endif()
 endif()
 
 # The soak run's counter of the Windows program's GDI and USER objects, run beside it in
