@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 TForm1* Form1 = nullptr;
 
 TFormSettings Form1Settings() { return {50, 100, 708, 487, "  Orbivane", clBlack}; }
@@ -104,3 +106,5 @@ void TForm1::FormClose() {
 
 void TForm1::FormMouseWheelDown(TShiftState, TPoint, bool&) {}
 void TForm1::FormMouseWheelUp(TShiftState, TPoint, bool&) {}
+
+ORBIVANE_ARITHMETIC_END

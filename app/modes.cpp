@@ -6,6 +6,8 @@
 #include "render/inverse.h"
 #include "render/ray_layer.h"
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 // Each sequence starts a picture: the x87 control word is made the arithmetic's first.
 void RunInverseMode() {
   EnsureX87ControlWord();
@@ -31,3 +33,5 @@ void DrawJuliaWithRays() {
 }
 
 void RunRaysMode() { DrawJuliaWithRays(); }
+
+ORBIVANE_ARITHMETIC_END

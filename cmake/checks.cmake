@@ -18,6 +18,14 @@ if(ORBIVANE_TESTS AND NOT WIN32)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/command_line_test.sh
                    ${ORBIVANE_RUN_orbivane-sweep} ${ORBIVANE_RUN_orbivane-replay} $<TARGET_FILE:orbivane-icongen> ${_fontdump})
   endif()
+  # A library that lowers the x87 precision before main, put next to orbivane where
+  # tests/e2e finds it; the sweep started with it draws the same pictures.
+  if(ORBIVANE_DUAL_ARITHMETIC AND NOT CMAKE_CROSSCOMPILING)
+    add_library(orbivane-lower-precision SHARED tests/tools/lower_precision.cpp)
+    add_test(NAME tools.lowered_precision
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/lowered_precision_test.sh
+                     $<TARGET_FILE:orbivane-sweep> $<TARGET_FILE:orbivane-lower-precision>)
+  endif()
 endif()
 
 # The soak run's counter of the Windows program's GDI and USER objects, run beside it in

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 void ComplexAdd(const TComplex& a, const TComplex& b, TComplex& r) {
   const TComplex x = a, y = b;
   r.Re = static_cast<double>(static_cast<Extended>(x.Re) + y.Re);
@@ -43,3 +45,5 @@ void ComplexSqrt(const TComplex& w, TComplex& r) {
     r.Im = static_cast<double>(static_cast<Extended>(v.Im) / (2 * static_cast<Extended>(re)));
   }
 }
+
+ORBIVANE_ARITHMETIC_END

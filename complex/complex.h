@@ -5,10 +5,13 @@
 
 #include "extended/extended.h"
 
+// Two doubles: the same type in both arithmetics' copies.
 struct TComplex {
   double Re;
   double Im;
 };
+
+ORBIVANE_ARITHMETIC_BEGIN
 
 // All operands are read completely before the result is written, so the result
 // may be one of the operands.
@@ -19,3 +22,5 @@ double ComplexAbs(const TComplex& a);
 // A square root of w whose argument lies in (-pi/8, 7pi/8]: the principal root
 // except where -pi < arg w <= -pi/4, where it is the negative of it.
 void ComplexSqrt(const TComplex& w, TComplex& r);
+
+ORBIVANE_ARITHMETIC_END

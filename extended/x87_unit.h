@@ -63,3 +63,25 @@ enum class TArithmetic : std::uint8_t { X87, Software };
 TArithmetic ChooseArithmetic();
 // Whether Windows reports a native processor other than x86 or x64 (always false elsewhere).
 bool RunsUnderX86Emulation();
+
+// Whether this program holds that arithmetic's copy of the pictures: the x86 programs
+// both (ORBIVANE_DUAL_ARITHMETIC), the others (and the build with ORBIVANE_SOFT_EXTENDED)
+// the software type's alone.
+constexpr bool ProgramHolds(TArithmetic a) {
+#if defined(ORBIVANE_DUAL_ARITHMETIC)
+  return (void)a, true;
+#elif defined(ORBIVANE_SOFT_EXTENDED) || !ORBIVANE_HAS_X87
+  return a == TArithmetic::Software;
+#else
+  return a == TArithmetic::X87;
+#endif
+}
+
+// The arithmetic of this program's pictures: ChooseArithmetic's where the program holds
+// it, else the one it holds; the control word set in either case.
+inline TArithmetic ProgramArithmetic() {
+  const TArithmetic chosen = ChooseArithmetic();
+  EnsureX87ControlWord();
+  if (ProgramHolds(chosen)) return chosen;
+  return chosen == TArithmetic::X87 ? TArithmetic::Software : TArithmetic::X87;
+}

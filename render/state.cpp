@@ -1,5 +1,7 @@
 #include "render/state.h"
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 TComplex Parameter = {0.0, 0.0};
 TJuliaMode JuliaMode = jmNone;
 TBitmap* WorkBitmap = nullptr;
@@ -21,3 +23,5 @@ int DoubleJuliaOffset(double v) {
   if (f < -0.5 || (f == -0.5 && l <= 0)) return t - 1;
   return t;
 }
+
+ORBIVANE_ARITHMETIC_END

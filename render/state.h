@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 enum TJuliaMode : std::uint8_t { jmNone = 0, jmInverse = 1, jmEscape = 2, jmRays = 3 };
 
 inline constexpr std::uint16_t MandelCenterX = 200;
@@ -35,3 +37,5 @@ inline int JuliaOffset(double v) { return static_cast<int>(RoundHalfAway(60 * st
 // JuliaOffset(v) with doubles alone, the same integer for every finite v below 2^20 in
 // modulus: 60 v is exact in extended, so only its rounding half away from zero matters.
 int DoubleJuliaOffset(double v);
+
+ORBIVANE_ARITHMETIC_END

@@ -38,3 +38,14 @@ inline TArithmetic ParseArithmeticOption(const TCommandLine& line, int argc, cha
   if (std::strcmp(v, "software") == 0) return TArithmetic::Software;
   RejectArgument(line, std::string("'--arithmetic' takes x87 or software, not '") + v + "'");
 }
+
+// The arithmetic of the pictures: the one --arithmetic named (rejected where this program
+// lacks it), or else the start-up choice; the x87 control word set in either case.
+inline TArithmetic ArithmeticOfCommandLine(const TCommandLine& line, bool forced, TArithmetic named) {
+  if (!forced) return ProgramArithmetic();
+  if (!ProgramHolds(named))
+    RejectArgument(line, std::string("this program has no ") + (named == TArithmetic::X87 ? "x87" : "software") +
+                             " arithmetic");
+  EnsureX87ControlWord();
+  return named;
+}

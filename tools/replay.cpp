@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 namespace {
 
 const char* ModeName(TJuliaMode m) {
@@ -152,6 +154,16 @@ int Replay() {
   return 0;
 }
 
+ORBIVANE_ARITHMETIC_END
+
+#if !defined(ORBIVANE_SECOND_ARITHMETIC)  // the program's start, in its first copy only
+
+#if defined(ORBIVANE_DUAL_ARITHMETIC)
+namespace software_arithmetic {
+int Replay();
+}
+#endif
+
 int main(int argc, char** argv) {
   const TCommandLine line = {"orbivane-replay", "[--arithmetic x87|software] < COMMANDS"};
   bool forced = false;
@@ -161,12 +173,13 @@ int main(int argc, char** argv) {
     else if (IsOption(argv[i])) RejectArgument(line, std::string("unknown option '") + argv[i] + "'");
     else RejectArgument(line, std::string("unexpected argument '") + argv[i] + "'");
   }
-  constexpr TArithmetic built = ORBIVANE_EXTENDED_IS_SOFT ? TArithmetic::Software : TArithmetic::X87;
-  if (forced && arithmetic != built)
-    RejectArgument(line, std::string("this build has no ") + (built == TArithmetic::X87 ? "software" : "x87") + " arithmetic");
-  if (!forced) ChooseArithmetic();
-  EnsureX87ControlWord();
+  arithmetic = ArithmeticOfCommandLine(line, forced, arithmetic);
   // As in the window program: only the read-outs' decimal separator follows the user.
   std::setlocale(LC_NUMERIC, "");
+#if defined(ORBIVANE_DUAL_ARITHMETIC)
+  if (arithmetic == TArithmetic::Software) return software_arithmetic::Replay();
+#endif
   return Replay();
 }
+
+#endif

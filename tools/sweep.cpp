@@ -35,6 +35,8 @@
 #include <cstring>
 #include <vector>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 namespace {
 
 struct Mode {
@@ -129,6 +131,16 @@ int Sweep(bool digest, int step, const char* which) {
   return faultyModes ? 1 : 0;
 }
 
+ORBIVANE_ARITHMETIC_END
+
+#if !defined(ORBIVANE_SECOND_ARITHMETIC)  // the program's start, in its first copy only
+
+#if defined(ORBIVANE_DUAL_ARITHMETIC)
+namespace software_arithmetic {
+int Sweep(bool digest, int step, const char* which);
+}
+#endif
+
 int main(int argc, char** argv) {
   const TCommandLine line = {"orbivane-sweep", "[--arithmetic x87|software] [--digest] [STEP >= 1 [MODES of i, e, r]]"};
   bool digest = false, forced = false;
@@ -157,10 +169,11 @@ int main(int argc, char** argv) {
       RejectArgument(line, std::string("unexpected argument '") + arg + "'");
     }
   }
-  constexpr TArithmetic built = ORBIVANE_EXTENDED_IS_SOFT ? TArithmetic::Software : TArithmetic::X87;
-  if (forced && arithmetic != built)
-    RejectArgument(line, std::string("this build has no ") + (built == TArithmetic::X87 ? "software" : "x87") + " arithmetic");
-  if (!forced) ChooseArithmetic();
-  EnsureX87ControlWord();
+  arithmetic = ArithmeticOfCommandLine(line, forced, arithmetic);
+#if defined(ORBIVANE_DUAL_ARITHMETIC)
+  if (arithmetic == TArithmetic::Software) return software_arithmetic::Sweep(digest, static_cast<int>(step), which);
+#endif
   return Sweep(digest, static_cast<int>(step), which);
 }
+
+#endif

@@ -10,6 +10,10 @@ export LC_ALL=C
 dir=$(mktemp -d /tmp/orbivane-command-line.XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 
+# A build that made only the sweep and the driver (make soft) has no generators to try.
+[ -x "$ICONGEN" ] || { echo "note: no $ICONGEN built, its cases skipped"; ICONGEN=""; }
+[ -z "$FONTDUMP" ] || [ -x "$FONTDUMP" ] || { echo "note: no $FONTDUMP built, its cases skipped"; FONTDUMP=""; }
+
 # program|arguments (one word each, separated by blanks; "''" an empty word)|what stderr names
 CASES=(
   "$SWEEP|--digest 29 --bogus|'--bogus'"
@@ -28,6 +32,8 @@ CASES=(
   "$REPLAY|--bogus|'--bogus'"
   "$REPLAY|script.txt|'script.txt'"
   "$REPLAY|--arithmetic x86|'x86'"
+)
+[ -n "$ICONGEN" ] && CASES+=(
   "$ICONGEN|32|FILE"
   "$ICONGEN|32x $dir/icon.png|'32x'"
   "$ICONGEN|0 $dir/icon.png|'0'"
