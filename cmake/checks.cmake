@@ -19,8 +19,9 @@ if(ORBIVANE_TESTS AND NOT WIN32)
                    ${ORBIVANE_RUN_orbivane-sweep} ${ORBIVANE_RUN_orbivane-replay} $<TARGET_FILE:orbivane-icongen> ${_fontdump})
   endif()
   # A library that lowers the x87 precision before main, put next to orbivane where
-  # tests/e2e finds it; the sweep started with it draws the same pictures.
-  if(ORBIVANE_DUAL_ARITHMETIC AND NOT CMAKE_CROSSCOMPILING)
+  # tests/e2e finds it; the sweep started with it draws the same pictures. (Not in the
+  # sanitizers' build: their runtime must come first among the preloaded libraries.)
+  if(ORBIVANE_DUAL_ARITHMETIC AND NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
     add_library(orbivane-lower-precision SHARED tests/tools/lower_precision.cpp)
     add_test(NAME tools.lowered_precision
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/lowered_precision_test.sh
