@@ -117,10 +117,17 @@ bool RunsUnderX86Emulation() {
 #endif
 }
 
+#if ORBIVANE_HAS_X87
+TArithmetic ChooseArithmeticFor(const TX87Operations& unit, bool emulated) {
+  return !emulated && X87UnitPassesSelfTest(unit) ? TArithmetic::X87 : TArithmetic::Software;
+}
+#endif
+
 TArithmetic ChooseArithmetic() {
 #if ORBIVANE_HAS_X87
   EnsureX87ControlWord();
-  if (!RunsUnderX86Emulation() && X87UnitPassesSelfTest(ThisX87Unit())) return TArithmetic::X87;
-#endif
+  return ChooseArithmeticFor(ThisX87Unit(), RunsUnderX86Emulation());
+#else
   return TArithmetic::Software;
+#endif
 }

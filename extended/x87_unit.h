@@ -64,6 +64,11 @@ TArithmetic ChooseArithmetic();
 // Whether Windows reports a native processor other than x86 or x64 (always false elsewhere).
 bool RunsUnderX86Emulation();
 
+#if ORBIVANE_HAS_X87
+// The decision itself: the x87 for a unit that passes the self-test outside an emulator.
+TArithmetic ChooseArithmeticFor(const TX87Operations& unit, bool emulated);
+#endif
+
 // Whether this program holds that arithmetic's copy of the pictures: the x86 programs
 // both (ORBIVANE_DUAL_ARITHMETIC), the others (and the build with ORBIVANE_SOFT_EXTENDED)
 // the software type's alone.

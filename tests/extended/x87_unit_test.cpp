@@ -70,6 +70,17 @@ TEST(X87Unit, SelfTestCatchesLoweredPrecisionDirectedRoundingAndDoubles) {
   EXPECT_FALSE(X87UnitPassesSelfTest(kDoubleOnly)) << "an emulation in doubles";
 }
 
+// A failed self-test or a known emulator sends every picture to the software type.
+TEST(X87Unit, AFailingOrEmulatedUnitGetsTheSoftwareArithmetic) {
+  StandInControlWord = X87ArithmeticControlWord;
+  EXPECT_EQ(ChooseArithmeticFor(kStandIn, false), TArithmetic::X87);
+  EXPECT_EQ(ChooseArithmeticFor(kStandIn, true), TArithmetic::Software);
+  EXPECT_EQ(ChooseArithmeticFor(kDoubleOnly, false), TArithmetic::Software);
+  StandInControlWord = 0x027f;
+  EXPECT_EQ(ChooseArithmeticFor(kStandIn, false), TArithmetic::Software);
+  StandInControlWord = X87ArithmeticControlWord;
+}
+
 // Foreign code that lowers the precision is undone by the check at the start of a picture,
 // and the start-up decision then still picks the unit.
 TEST(X87Unit, TheCheckRestoresTheControlWordForeignCodeChanged) {
