@@ -169,9 +169,14 @@ int main(int argc, char** argv) {
   bool forced = false;
   TArithmetic arithmetic = TArithmetic::X87;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--arithmetic") == 0) arithmetic = ParseArithmeticOption(line, argc, argv, i), forced = true;
-    else if (IsOption(argv[i])) RejectArgument(line, std::string("unknown option '") + argv[i] + "'");
-    else RejectArgument(line, std::string("unexpected argument '") + argv[i] + "'");
+    if (std::strcmp(argv[i], "--arithmetic") == 0) {
+      arithmetic = ParseArithmeticOption(line, argc, argv, i);
+      forced = true;
+    } else if (IsOption(argv[i])) {
+      RejectArgument(line, std::string("unknown option '") + argv[i] + "'");
+    } else {
+      RejectArgument(line, std::string("unexpected argument '") + argv[i] + "'");
+    }
   }
   arithmetic = ArithmeticOfCommandLine(line, forced, arithmetic);
   // As in the window program: only the read-outs' decimal separator follows the user.

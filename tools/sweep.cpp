@@ -152,8 +152,12 @@ int main(int argc, char** argv) {
     const char* arg = argv[i];
     if (IsOption(arg)) {
       if (std::strcmp(arg, "--digest") == 0) digest = true;
-      else if (std::strcmp(arg, "--arithmetic") == 0) arithmetic = ParseArithmeticOption(line, argc, argv, i), forced = true;
-      else RejectArgument(line, std::string("unknown option '") + arg + "'");
+      else if (std::strcmp(arg, "--arithmetic") == 0) {
+        arithmetic = ParseArithmeticOption(line, argc, argv, i);
+        forced = true;
+      } else {
+        RejectArgument(line, std::string("unknown option '") + arg + "'");
+      }
     } else if (positional == 0) {
       if (!ParseWholeNumber(arg, 1, 1000000, step))
         RejectArgument(line, std::string("STEP '") + arg + "' is not a whole number of at least 1");
