@@ -15,7 +15,8 @@ TEST_PACKAGES := locales xvfb xdotool x11-apps x11-utils procps imagemagick open
 # Xvfb and the X tools for their real-window test come with TEST_PACKAGES.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine icoutils zip unzip
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-JOBS ?= 2
+# The build and the tests use the machine's cores: 2 stay 2, 8 use 8.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings are errors on CI only.
 WERROR := $(if $(CI),ON,OFF)
 
@@ -55,7 +56,7 @@ run: deps build/release/build.ninja
 	./build/release/orbivane
 
 test-release: deps-test build
-	ctest --preset release
+	ctest --preset release -j $(JOBS)
 
 build/asan/build.ninja:
 	cmake --preset asan -DORBIVANE_WERROR=$(WERROR)
@@ -63,7 +64,7 @@ build/asan/build.ninja:
 test-asan: deps-test build/asan/build.ninja
 	cmake --build --preset asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --preset asan --label-exclude e2e
+	  ctest --preset asan -j $(JOBS) --label-exclude e2e
 
 build/windows/build.ninja:
 	cmake --preset windows -DORBIVANE_WERROR=$(WERROR)
@@ -75,11 +76,7 @@ windows: deps-windows build/windows/build.ninja
 # The Windows test suite under wine in a wine prefix of its own, then the real window under
 # wine and Xvfb, pixel for pixel against the Linux driver.
 test-windows: build windows
-	@dir=$$(mktemp -d /tmp/orbivane-wine.XXXXXX); \
-	export HOME=$$dir WINEPREFIX=$$dir/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="; \
-	wineboot -i > /dev/null 2>&1; \
-	ctest --preset windows; status=$$?; \
-	wineserver -k 2> /dev/null; rm -rf $$dir; exit $$status
+	@bash tests/e2e-windows/unit_suite.sh $(JOBS); s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
 	@bash tests/e2e-windows/real_window.sh build/release/orbivane-replay build/windows/orbivane.exe \
 	  build/windows/orbivane-replay.exe; status=$$?; [ $$status = 0 ] || [ $$status = 77 ]
 
@@ -87,8 +84,16 @@ test-windows: build windows
 # under wine, then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: test-release test-windows test-asan
 
-bench: build
-	for b in build/release/bench_*; do $$b; done
+# Every benchmark of the release build, then the soft build's pictures against the x87 build's
+# (bench/compare_grid.py, side by side); at the end one line per goal of the pictures' speed
+# says whether it holds at every parameter of the grid, and names the worst one.
+bench: build build/soft/build.ninja
+	cmake --build --preset soft -j $(JOBS) --target bench_grid_bench
+	@rm -f build/bench-goals.txt
+	for b in build/release/bench_*; do $$b 2>&1 | tee -a build/bench-goals.txt; done
+	python3 bench/compare_grid.py --goal 1.0 build/release/bench_grid_bench build/soft/bench_grid_bench \
+	  'EscapeMode/fast/' | tee -a build/bench-goals.txt
+	@echo "The goals (soft: B is the soft build, A the x87 build):"; grep '^goal' build/bench-goals.txt
 
 # The software extended type against the x87 unit: every picture of the grid in both builds,
 # run side by side (bench/compare_grid.py), with the ratios.
@@ -226,7 +231,7 @@ arm64: deps-arm64 build/arm64/build.ninja
 	cmake --build --preset arm64 -j $(JOBS)
 
 test-arm64-unit: arm64
-	ctest --preset arm64
+	ctest --preset arm64 -j $(JOBS)
 
 # build/orbivane_<version>_arm64.deb, from the arm64 build's install rules; Depends from the
 # arm64 packages' symbols files.
@@ -252,7 +257,7 @@ soft: deps build/soft/build.ninja
 # The unit tests (and the sweep's digest test) of the soft build; its window tests are the
 # release build's.
 test-soft-unit: soft
-	ctest --preset soft --label-exclude e2e
+	ctest --preset soft -j $(JOBS) --label-exclude e2e
 
 test-soft: test-soft-unit build
 	cmake --build --preset release -j $(JOBS) --target orbivane-sweep
@@ -324,7 +329,51 @@ test-web-browser: build web
 
 test-web: test-web-browser
 
+# Fingers that join a gesture late (tests/web/fingers_test.py, about 15 s) and updates that
+# arrive whole from hosts that send max-age, no-cache, or change their files in the middle of
+# an update (tests/web/update_test.py, about a minute), in headless Chromium.
+.PHONY: test-web-fingers test-web-update
+test-web-fingers: build web
+	@python3 tests/web/fingers_test.py build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test-web-update: build web
+	@python3 tests/web/update_test.py build/web build/release/orbivane-replay; s=$$?; [ $$s = 0 ] || [ $$s = 77 ]
+
+test: test-web-fingers test-web-update
+
 # Each picture's time in the page against the native build's, over grid_bench's 672 parameters,
 # side by side on the two cores.
 bench-web: build web
 	python3 bench/web_bench.py build/web build/release/bench_grid_bench
+
+# ---- The window over SDL 3: Debian 13, Ubuntu 25.04 and later and Fedora ship as "SDL2"
+# sdl2-compat, the SDL2 interface over SDL 3. make sdl3-stack builds SDL 3.2.30 and
+# sdl2-compat 2.32.70 from their sources in ../shared/third_party (checked against their
+# SHA256SUMS) into build/sdl3-stack once (tools/sdl3-stack.sh; a minute or two); test-sdl3
+# runs every real-window test of the release build again with the program over them
+# (LD_LIBRARY_PATH, and each test checks that libSDL3 is what the program loaded): X11 bare
+# and under openbox at 1x and 2x, the X displays of depths 16, 24 and 30, the close and
+# stress tests, sway's Wayland at scale 1 and 2 and its XWayland, the compositor without a
+# seat, and the Debian package's unpacked window.
+SDL3_PACKAGES := libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev libxfixes-dev \
+                 libxtst-dev libxkbcommon-dev libwayland-dev wayland-protocols libegl-dev libgl-dev libdrm-dev \
+                 libgbm-dev libdecor-0-dev
+THIRD_PARTY ?= ../shared/third_party
+SDL3_STACK := build/sdl3-stack
+
+.PHONY: deps-sdl3 sdl3-stack test-sdl3
+
+deps-sdl3: deps-test
+	$(call install-missing,$(SDL3_PACKAGES))
+
+sdl3-stack: deps-sdl3
+	@if [ -f $(THIRD_PARTY)/SDL3-3.2.30.tar.xz ]; then \
+	  bash tools/sdl3-stack.sh $(THIRD_PARTY) $(SDL3_STACK) $(JOBS); \
+	else echo "SKIP: no SDL 3 sources in $(THIRD_PARTY) (THIRD_PARTY=... names the folder)"; fi
+
+test-sdl3: build sdl3-stack
+	@if [ -e $(SDL3_STACK)/lib/libSDL3.so.0 ]; then \
+	  ORBIVANE_TEST_SDL_LIBS=$(CURDIR)/$(SDL3_STACK)/lib ctest --preset release -j $(JOBS) -L e2e; \
+	else echo "SKIP: sdl2-compat and SDL 3 were not built"; fi
+
+test: test-sdl3

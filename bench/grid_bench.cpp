@@ -6,6 +6,11 @@
 // Plain: the one-point-at-a-time loops; exact: the escape picture from the exact lanes
 // alone, without the certified double orbits; before: the rays mode as it was with the rays walked
 // one by one; fast: what the program runs.
+// The side-by-side comparisons carry the goals of the pictures' speed: each prints, on standard
+// error, the ratio at every parameter where its goal is missed, and at the end one line per goal
+// says whether it holds at every parameter and names the worst one. With ORBIVANE_GRID_TIMES=FILE
+// the grids append each parameter's time to FILE ("NAME X Y SECONDS"), from which
+// bench/compare_grid.py forms per-parameter ratios of two builds.
 #include "app/form1.h"
 #include "app/modes.h"
 #include "app/readouts.h"
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,7 +67,7 @@ void RaysBefore() {
 }
 
 template <void (*Prepare)(), void (*Run)()>
-void BM_Grid(benchmark::State& state) {
+void BM_Grid(benchmark::State& state, const char* name) {
   Program();
   const int step = GridStep();
   struct Sample {
@@ -69,6 +75,8 @@ void BM_Grid(benchmark::State& state) {
     TComplex c;
   };
   std::vector<Sample> samples;
+  const char* const timesFile = std::getenv("ORBIVANE_GRID_TIMES");
+  std::FILE* const times = timesFile ? std::fopen(timesFile, "a") : nullptr;
   for (auto _ : state) {
     samples.clear();
     for (int X = 61; X <= 339; X += step)
@@ -82,8 +90,10 @@ void BM_Grid(benchmark::State& state) {
           best = std::min(best, ThreadSeconds() - t0);
         }
         samples.push_back({best, Parameter});
+        if (times) std::fprintf(times, "%s %d %d %.9g\n", name, X, Y, best);
       }
   }
+  if (times) std::fclose(times);
   std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
   const std::size_t n = samples.size();
   state.counters["median_us"] = 1e6 * samples[n / 2].seconds;
@@ -95,19 +105,38 @@ void BM_Grid(benchmark::State& state) {
   state.SetLabel(label);
 }
 
+// A goal of a comparison: B takes at most Limit x A's time at every parameter of the grid
+// where A takes at least MinSeconds.
+struct TGoal {
+  const char* text;
+  double limit, minSeconds;
+};
+constexpr TGoal EscapeVersusBefore = {"escape picture <= 1.0 x the exact lanes (the loop before the certified path)", 1.0, 0};
+constexpr TGoal EscapeVersusPlain = {"escape picture <= 0.25 x the plain loop wherever that takes >= 2 ms", 0.25, 2e-3};
+constexpr TGoal RaysVersusPlain = {"rays picture <= 0.3 x the plain rays code", 0.3, 0};
+
+std::vector<std::string>& Verdicts() {
+  static std::vector<std::string> verdicts;
+  return verdicts;
+}
+
 // Two ways to the same picture, timed alternately at each parameter (the least of three
 // runs each), so that the machine's drift falls on both: the counters give the median over
 // the grid of the per-parameter ratio B/A, the ratio of the medians and that of the
-// slowest pictures.
-template <void (*RunA)(), void (*RunB)()>
-void BM_Versus(benchmark::State& state) {
+// slowest pictures, the worst ratio where the goal applies and the number of parameters
+// where it is missed.
+template <void (*RunA)(), void (*RunB)(), const TGoal* Goal>
+void BM_Versus(benchmark::State& state, const char* name) {
   Program();
   const int step = GridStep();
-  std::vector<double> a, b, ratio;
+  struct Sample {
+    double a, b;
+    int X, Y;
+    TComplex c;
+  };
+  std::vector<Sample> samples;
   for (auto _ : state) {
-    a.clear();
-    b.clear();
-    ratio.clear();
+    samples.clear();
     for (int X = 61; X <= 339; X += step)
       for (int Y = 125; Y <= 355; Y += step) {
         SetParameterFromMouse(X, Y);
@@ -120,10 +149,24 @@ void BM_Versus(benchmark::State& state) {
           RunB();
           bestB = std::min(bestB, ThreadSeconds() - t0);
         }
-        a.push_back(bestA);
-        b.push_back(bestB);
-        ratio.push_back(bestB / bestA);
+        samples.push_back({bestA, bestB, X, Y, Parameter});
       }
+  }
+  std::vector<double> a, b, ratio;
+  const Sample* worst = nullptr;
+  int applies = 0, misses = 0;
+  for (const Sample& p : samples) {
+    a.push_back(p.a);
+    b.push_back(p.b);
+    ratio.push_back(p.b / p.a);
+    if (p.a < Goal->minSeconds) continue;
+    ++applies;
+    if (!worst || p.b / p.a > worst->b / worst->a) worst = &p;
+    if (p.b / p.a > Goal->limit) {
+      ++misses;
+      std::fprintf(stderr, "%s: %.3f at c = %.2f%+.2fi (window %d, %d): %.0f us against %.0f us\n",
+                   name, p.b / p.a, p.c.Re, p.c.Im, p.X, p.Y, 1e6 * p.b, 1e6 * p.a);
+    }
   }
   for (auto* v : {&a, &b, &ratio}) std::sort(v->begin(), v->end());
   const std::size_t n = a.size();
@@ -132,21 +175,49 @@ void BM_Versus(benchmark::State& state) {
   state.counters["ratio_of_max"] = b.back() / a.back();
   state.counters["a_max_us"] = 1e6 * a.back();
   state.counters["b_max_us"] = 1e6 * b.back();
+  state.counters["misses"] = misses;
+  char line[400];
+  if (worst) {
+    state.counters["worst_ratio"] = worst->b / worst->a;
+    std::snprintf(line, sizeof line, "goal %s: %s (%s: %d of %d parameters miss it; worst %.3f at c = %.2f%+.2fi, window %d, %d)",
+                  misses ? "MISSED" : "holds", Goal->text, name, misses, applies, worst->b / worst->a,
+                  worst->c.Re, worst->c.Im, worst->X, worst->Y);
+  } else {
+    std::snprintf(line, sizeof line, "goal holds: %s (%s: it applies at no parameter)", Goal->text, name);
+  }
+  Verdicts().push_back(line);
 }
 
-BENCHMARK(BM_Grid<PrepareLayer, DrawExternalRaysPlain>)->Name("RayLayer/plain")->Iterations(1);
-BENCHMARK(BM_Grid<PrepareLayer, DrawExternalRays>)->Name("RayLayer/fast")->Iterations(1);
-BENCHMARK(BM_Grid<NoPreparation, RunInverseMode>)->Name("InverseMode/fast")->Iterations(1);
-BENCHMARK(BM_Grid<NoPreparation, EscapePlain>)->Name("EscapeMode/plain")->Iterations(1);
-BENCHMARK(BM_Grid<NoPreparation, EscapeExact>)->Name("EscapeMode/exact")->Iterations(1);
-BENCHMARK(BM_Grid<NoPreparation, RunEscapeMode>)->Name("EscapeMode/fast")->Iterations(1);
-// The certified escape picture against the exact lanes and against the plain loop.
-BENCHMARK(BM_Versus<EscapeExact, RunEscapeMode>)->Name("EscapeMode/fast_vs_exact")->Iterations(1);
-BENCHMARK(BM_Versus<EscapePlain, RunEscapeMode>)->Name("EscapeMode/fast_vs_plain")->Iterations(1);
-BENCHMARK(BM_Grid<NoPreparation, RaysPlain>)->Name("RaysMode/plain")->Iterations(1);
-BENCHMARK(BM_Grid<NoPreparation, RaysBefore>)->Name("RaysMode/before")->Iterations(1);
-BENCHMARK(BM_Grid<NoPreparation, RunRaysMode>)->Name("RaysMode/fast")->Iterations(1);
+template <void (*Bench)(benchmark::State&, const char*)>
+void Register(const char* name) {
+  benchmark::RegisterBenchmark(name, [name](benchmark::State& state) { Bench(state, name); })->Iterations(1);
+}
+
+void RegisterAll() {
+  Register<BM_Grid<PrepareLayer, DrawExternalRaysPlain>>("RayLayer/plain");
+  Register<BM_Grid<PrepareLayer, DrawExternalRays>>("RayLayer/fast");
+  Register<BM_Grid<NoPreparation, RunInverseMode>>("InverseMode/fast");
+  Register<BM_Grid<NoPreparation, EscapePlain>>("EscapeMode/plain");
+  Register<BM_Grid<NoPreparation, EscapeExact>>("EscapeMode/exact");
+  Register<BM_Grid<NoPreparation, RunEscapeMode>>("EscapeMode/fast");
+  // The certified escape picture against the exact lanes and against the plain loop.
+  Register<BM_Versus<EscapeExact, RunEscapeMode, &EscapeVersusBefore>>("EscapeMode/fast_vs_exact");
+  Register<BM_Versus<EscapePlain, RunEscapeMode, &EscapeVersusPlain>>("EscapeMode/fast_vs_plain");
+  Register<BM_Grid<NoPreparation, RaysPlain>>("RaysMode/plain");
+  Register<BM_Grid<NoPreparation, RaysBefore>>("RaysMode/before");
+  Register<BM_Grid<NoPreparation, RunRaysMode>>("RaysMode/fast");
+  Register<BM_Versus<RaysPlain, RunRaysMode, &RaysVersusPlain>>("RaysMode/fast_vs_plain");
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  RegisterAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // After the table, on standard error (standard output may be the JSON of a comparison).
+  for (const std::string& v : Verdicts()) std::fprintf(stderr, "%s\n", v.c_str());
+  return 0;
+}

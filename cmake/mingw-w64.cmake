@@ -17,8 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# ctest runs the test programs (and GoogleTest's discovery) through wine.
+# ctest runs the test programs (and GoogleTest's discovery) through wine, by way of
+# tools/wine-test.sh, which tries again a run that wine never started.
 find_program(ORBIVANE_WINE NAMES wine wine64)
 if(ORBIVANE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ORBIVANE_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-test.sh)
 endif()

@@ -4,7 +4,8 @@
 
 if(TARGET orbivane_tests)
   # Plain C++ without SDL: tested with the rest of the units.
-  target_sources(orbivane_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl2/desktop_scale.cpp)
+  target_sources(orbivane_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl2/desktop_scale.cpp
+                                        ${CMAKE_CURRENT_SOURCE_DIR}/platform/sdl2/pixel_pack.cpp)
 endif()
 
 if(ORBIVANE_SDL2 AND ORBIVANE_TESTS AND NOT WIN32)

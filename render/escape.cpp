@@ -206,7 +206,7 @@ void LightPoints(const TEscapeRun& run) {
     for (int j = -140; j <= 140; ++j) LightPoint(canvas, i, j, run.counts[k++]);
 }
 
-TEscapeStatistics Statistics = {0, 0};
+TEscapeStatistics Statistics = {0, 0, 0};
 
 }  // namespace
 
@@ -217,7 +217,7 @@ void DrawJuliaEscapeExact() {
   TExactLanes lanes;
   RunLanes(run, lanes, std::make_integer_sequence<int, Lanes>());
   LightPoints(run);
-  Statistics = {0, Points};
+  Statistics = {0, Points, 0};
 }
 
 namespace {
@@ -305,8 +305,24 @@ constexpr double FirstKept = 12, SecondKept = 24, ThirdKept = 40;
 //   itself and nothing there escapes: s <= RN(A(1 - 2^-50)) gives |z| <= A (step 4
 //   above) and the count 128. A is the repelling fixed point (1 + sqrt(1 - 4c))/2 or a
 //   point just inside it; the three conditions are checked with the exact arithmetic.
+// - The trap disc, for parameters with an attracting cycle (at TrapDisc below). Let a disc
+//   D(a, rho) of the plane pass p rounds of the lanes' own arithmetic: w_0 = a and d_0 = rho,
+//   every test s_j = RN(r_j + d_j) <= rlo for j < p, the steps w_(j+1) and bounds d_(j+1)
+//   formed exactly as a lane forms them, and at the end |w_p - a| + d_p <= rho. Steps 4
+//   and 5 above hold for every double z with |z - w_j| <= d_j, not only for the orbit of one
+//   start point: so the exact step maps each double of D(w_j, d_j) to one of D(w_(j+1),
+//   d_(j+1)), none of them escapes, and after p steps it is back in D(a, rho). An exact
+//   orbit that is at some step n >= 1 in D(a, rho) thus never escapes: its count is 128.
+//   A lane proves that with d_n <= rho/4 and |w_n - a| <= 3 rho/4 (the disc D(w_n, d_n)
+//   inside D(a, rho)), tested in doubles as t = RN(RN(dx^2) + RN(dy^2)) <= RN(9 rho^2/16
+//   (1 - 2^-45)) with dx = RN(w.Re - a.Re), dy = RN(w.Im - a.Im): t >= |w_n - a|^2(1 - u)^4,
+//   so |w_n - a|^2 <= (9 rho^2/16)(1 - 2^-45)(1 + u)/(1 - u)^4 < (3 rho/4)^2 (rho a power
+//   of two, 9 rho^2/16 exact).
 struct TCertified {
   double cr, ci, rlo, rhi, e, e0, trap, spread;
+  double firstKept;  // FirstKept, or MaxSteps where the picture keeps nothing (Keeps below)
+  double discRe = 0, discIm = 0, discT = -1, discD = -1;  // the trap disc's a, the test's bounds
+  int trapped = 0;                                         // the points that it ended
   TPair wr[Pairs], wi[Pairs], d[Pairs], n[Pairs];  // n: the steps taken, as a double
   TPair sr[Pairs], si[Pairs], at[Pairs];            // the kept w; the next keeping, or the cap
   TPair limit[Pairs];                               // trapped when s <= limit
@@ -324,7 +340,7 @@ struct TCertified {
     SetLane(n[k], l, 1);
     SetLane(sr[k], l, NoKept);
     SetLane(si[k], l, NoKept);
-    SetLane(at[k], l, FirstKept);
+    SetLane(at[k], l, firstKept);
     SetLane(limit[k], l, t / Columns == Rows - 1 ? trap : -1);
   }
 
@@ -372,10 +388,60 @@ struct TCertified {
     return rho * ((1 - kappa) - rho) * (1 - 0x1p-46) >= (delta + eps) * (1 + 0x1p-46);
   }
 
+  // Whether D(w, d) lies inside the trap disc (the test of the lanes, see above).
+  bool InDisc(double x, double y, double dm) const {
+    const double dx = x - discRe, dy = y - discIm;
+    return (dx * dx + dy * dy <= discT) & (dm <= discD);
+  }
+
+  // Whether D(a, rho) passes the rounds of a trap disc within at most 64 steps (see above).
+  bool PassesAsTrap(double ar, double ai, double rho) const {
+    double x = ar, y = ai, dm = rho;
+    for (int j = 0; j < 64; ++j) {
+      const double r = std::sqrt(x * x + y * y), s = r + dm;
+      if (!(s <= rlo)) return false;
+      const double nx = x * x - y * y + cr;
+      y = (x + x) * y + ci;
+      x = nx;
+      dm = dm * (r + s) + e;
+      // |w - a| <= RN(RN(sqrt(t))(1 + 2^-48)), and the sum and the bound's rounding keep
+      // |w - a| + d below rho.
+      const double dx = x - ar, dy = y - ai;
+      if (std::sqrt(dx * dx + dy * dy) * (1 + 0x1p-48) + dm <= rho * (1 - 0x1p-48)) return true;
+    }
+    return false;
+  }
+
+  // The trap disc of the picture, where its parameter has an attracting cycle that the
+  // orbit of 0 finds within 4096 steps: a about a point of the cycle, rho the largest
+  // power of two from 1/2 down that passes. Only the work depends on the search; a disc
+  // that is used has passed.
+  void TrapDisc() {
+    double x = 0, y = 0;
+    for (int step = 0; step < 4096; ++step) {
+      const double t = x * x - y * y + cr;
+      y = (x + x) * y + ci;
+      x = t;
+      if (!(x * x + y * y <= 4)) return;
+    }
+    for (double rho = 0.5; rho >= 0x1p-30; rho /= 2)
+      if (PassesAsTrap(x, y, rho)) {
+        discRe = x;
+        discIm = y;
+        discT = 9 * rho * rho / 16 * (1 - 0x1p-45);
+        discD = rho / 4;
+        return;
+      }
+  }
+
   // Lane (k, l) stopped at w_m with bound dm, s = RN(r + dm), margin = RN(r - dm).
   void Stop(TEscapeRun& run, int k, int l, double m, double x, double y, double dm, double s, double margin) {
     if (idx[k][l] == Parked) return Park(k, l);
     if (m == MaxSteps) return Finish(run, k, l, MaxSteps);
+    if (InDisc(x, y, dm)) {
+      ++trapped;
+      return Finish(run, k, l, MaxSteps);
+    }
     if (s > rlo) return Finish(run, k, l, margin > rhi ? static_cast<std::uint8_t>(m) : Undecided);
     if (s <= Lane(limit[k], l)) return Finish(run, k, l, MaxSteps);
     if (x == Lane(sr[k], l) && y == Lane(si[k], l)) {
@@ -447,9 +513,13 @@ struct TCertified {
     run.next = 0;
   }
 
-  template <bool Trap>
+  // Keep: whether the lanes keep points and look for their return (without it, a lane stops
+  // only at an escape test that the bound does not prove "not escaped", or at the cap).
+  // Disc: whether the lanes test for the trap disc.
+  template <bool Trap, bool Keep, bool Disc>
   void Run(TEscapeRun& run) {
     const TPair pcr = {cr, cr}, pci = {ci, ci}, plo = {rlo, rlo}, pe = {e, e};
+    const TPair par = {discRe, discRe}, pai = {discIm, discIm}, pt = {discT, discT}, pd = {discD, discD};
     active = 0;
     for (int k = 0; k < Pairs; ++k)
       for (int l = 0; l < 2; ++l) {
@@ -468,7 +538,12 @@ struct TCertified {
         const TPair xx = x * x, yy = y * y;
         const TPair r = LaneSqrt(xx + yy);
         const TPair s = r + dk;
-        auto stop = (s > plo) | (nk == at[k]) | ((x == sr[k]) & (y == si[k]));
+        auto stop = (s > plo) | (nk == at[k]);
+        if constexpr (Keep) stop |= (x == sr[k]) & (y == si[k]);
+        if constexpr (Disc) {
+          const TPair dx = x - par, dy = y - pai;
+          stop |= (dx * dx + dy * dy <= pt) & (dk <= pd);
+        }
         if constexpr (Trap) stop |= s <= limit[k];
         wr[k] = xx - yy + pcr;
         wi[k] = (x + x) * y + pci;
@@ -506,6 +581,25 @@ double RealTrap(double cr, double ci, double bound) {
   return -1;
 }
 
+// Whether the lanes should keep points for the early ends above. Those ends only shorten
+// orbits that never escape, and every one of them needs a bounded Fatou component: an
+// attracting or parabolic cycle (which attracts the critical point 0), or a Siegel disc
+// (whose boundary lies in the closure of the critical orbit). Where the orbit of 0 leaves
+// the disc of radius 2, c lies outside the Mandelbrot set, the Julia set is a Cantor set
+// without interior, and only orbits on it stay bounded, so the early ends would hardly ever
+// apply: the keeping steps and the compares are left out. The test decides only the work,
+// never a count, so a plain double orbit suffices.
+bool Keeps(double cr, double ci) {
+  double x = 0, y = 0;
+  for (int n = 0; n < 4 * MaxSteps; ++n) {
+    const double t = x * x - y * y + cr;
+    y = (x + x) * y + ci;
+    x = t;
+    if (x * x + y * y > 4) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void DrawJuliaEscape() {
@@ -523,11 +617,22 @@ void DrawJuliaEscape() {
   lanes.spread = spread;
   const double a = RealTrap(run.cr, run.ci, run.bound);
   lanes.trap = a > 0 ? a * (1 - 0x1p-50) : -1;
+  lanes.TrapDisc();
+  const bool disc = lanes.discD > 0;
+  // With a trap disc the kept points are left out: the disc ends the same orbits sooner.
+  const bool keep = !disc && Keeps(run.cr, run.ci);
+  lanes.firstKept = keep || (a > 0 && !disc) ? FirstKept : MaxSteps;
   lanes.FirstSteps(run);
-  if (a > 0)
-    lanes.Run<true>(run);
+  if (a > 0 && disc)
+    lanes.Run<true, false, true>(run);
+  else if (a > 0)
+    lanes.Run<true, true, false>(run);
+  else if (disc)
+    lanes.Run<false, false, true>(run);
+  else if (keep)
+    lanes.Run<false, true, false>(run);
   else
-    lanes.Run<false>(run);
+    lanes.Run<false, false, false>(run);
   // The undecided points, one by one with the exact arithmetic.
   TExactLanes exact;
   int undecided = 0;
@@ -539,7 +644,7 @@ void DrawJuliaEscape() {
       ++undecided;
     }
   LightPoints(run);
-  Statistics = {Points - undecided, undecided};
+  Statistics = {Points - undecided, undecided, lanes.trapped};
 }
 
 TEscapeStatistics LastEscapeStatistics() { return Statistics; }

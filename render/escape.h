@@ -17,9 +17,10 @@ void DrawJuliaEscape();
 void DrawJuliaEscapeExact();
 
 // How the last picture decided its 117 x 281 start points: by the double orbit and its
-// bound, or with the exact arithmetic (DrawJuliaEscapeExact counts all as exact).
+// bound, or with the exact arithmetic (DrawJuliaEscapeExact counts all as exact); trapped:
+// those of the certified ones that a trap disc of the parameter's attracting cycle ended.
 struct TEscapeStatistics {
-  int certified, exact;
+  int certified, exact, trapped;
 };
 TEscapeStatistics LastEscapeStatistics();
 

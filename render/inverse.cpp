@@ -94,7 +94,10 @@ void PrincipalSqrt(const TComplex& w, TComplex& r) {
 // (2u + O(u^2)) Q of Q = Im w / D, which is formed as q0 + rem / D within 2^-100 Q (q0
 // within a few ulps, rem = Im w - q0 D with the pair of D) and renormalised; Im w = 0 gives
 // the signed zero q0. t = 0 is left to the extended form.
-bool DecidedPrincipalSqrt(const TComplex& w, TComplex& r) {
+namespace {
+
+// DecidedPrincipalSqrt inline, for the walk's every step.
+[[gnu::always_inline]] inline bool DecidedPrincipalSqrtInline(const TComplex& w, TComplex& r) {
   const double x = w.Re, y = w.Im;
   if (!(PairRange(x) && PairRange(y)) || ((x == 0) & (y == 0))) return false;
   const TDoublePair m = PairModulus(x, y);
@@ -112,6 +115,10 @@ bool DecidedPrincipalSqrt(const TComplex& w, TComplex& r) {
   return true;
 }
 
+}  // namespace
+
+bool DecidedPrincipalSqrt(const TComplex& w, TComplex& r) { return DecidedPrincipalSqrtInline(w, r); }
+
 void StartInverseWalk() {
   // The fixed points are 1/2 +- sqrt(1/4 - c); they sum to 1 and the multiplier at z is
   // 2z, so the candidate is kept when it repels and its partner 1 - z is taken otherwise.
@@ -126,12 +133,12 @@ void StartInverseWalk() {
 
 namespace {
 
-// StepInverseWalk(i) under the rule of the parameter c.
-void StepWalk(int i, const TComplex& c, const TWalkRule& rule) {
+// StepInverseWalk(i) under the rule of the parameter c; inline in the picture's loop.
+[[gnu::always_inline]] inline void StepWalk(int i, const TComplex& c, const TWalkRule& rule) {
   TComplex w;
   if (!(DecidedFirst && DecidedComplexSub(WalkPoint, c, w))) ComplexSub(WalkPoint, c, w);
   if (rule.principal) {
-    if (!(DecidedFirst && DecidedPrincipalSqrt(w, WalkPoint))) PrincipalSqrt(w, WalkPoint);
+    if (!(DecidedFirst && DecidedPrincipalSqrtInline(w, WalkPoint))) PrincipalSqrt(w, WalkPoint);
   } else {
     if (!(DecidedFirst && DecidedComplexSqrt(w, WalkPoint))) ComplexSqrt(w, WalkPoint);
   }

@@ -61,6 +61,8 @@ start_run() {
       WINE_DIR=$(mktemp -d /tmp/orbivane-crosscheck-wine.XXXXXX)
       HOME=$WINE_DIR WINEPREFIX=$WINE_DIR/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
         wineboot -i >/dev/null 2>&1
+      # The prefix is whole once everything wineboot started has ended.
+      HOME=$WINE_DIR WINEPREFIX=$WINE_DIR/wine wineserver -w
     fi
     # A Windows program writes "\r\n" to a file or pipe: the lines are kept as on Linux.
     (HOME=$WINE_DIR WINEPREFIX=$WINE_DIR/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \

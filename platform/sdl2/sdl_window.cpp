@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 #include "platform/sdl2/desktop_scale.h"
 #include "platform/sdl2/sdl_present.h"
@@ -36,10 +38,17 @@ constexpr TPresentPath WaylandPath = TPresentPath::Renderer;
 // SDL's window is k times as large in buffer pixels as in points (SDL_WINDOW_ALLOW_HIGHDPI
 // and the output's buffer scale) and pointer positions come in points already.
 struct TDesktop {
-  int PointScale = 1;        // window points per program pixel (X11: k)
-  bool MayHaveFrame = true;  // a window manager may frame the window
+  int PointScale = 1;         // window points per program pixel (X11: k)
+  bool MayHaveFrame = false;  // a window manager frames the window (X11 only)
+  bool MayWarp = true;        // the window system lets a client place the pointer (not Wayland)
   TPresentPath Path = TPresentPath::WindowSurface;
+  // On X11: the program's own requests about the window; with Packed set, the framebuffer
+  // is drawn by them in the visual's format instead of through SDL's window surface.
+  TX11Window* X11 = nullptr;
+  bool Packed = false;
 };
+
+bool OverSdl3();
 
 class TSdlWindow final : public TWindowHost {
  public:
@@ -81,6 +90,7 @@ class TSdlWindow final : public TWindowHost {
   TPoint pointerTarget_;    // client point of a pointer placement made before showing
   Uint32 heldButtons_ = 0;  // SDL button mask, tracked from the button events in order
   bool closed_ = false;
+  const bool sdl3_ = OverSdl3();
 };
 
 TShiftState KeysHeld() {
@@ -123,6 +133,21 @@ bool IsPaintRequest(const SDL_Event& e) {
   if (e.type != SDL_WINDOWEVENT) return false;
   const Uint8 w = e.window.event;
   return w == SDL_WINDOWEVENT_EXPOSED || w == SDL_WINDOWEVENT_SIZE_CHANGED;
+}
+
+// An expose directly after a restore: SDL 3's own (X11_DispatchMapNotify sends the two
+// together), to which the X server's expose for the mapped window is added.
+bool IsRestoreExpose(const SDL_Event& before, const SDL_Event& e) {
+  return before.type == SDL_WINDOWEVENT && before.window.event == SDL_WINDOWEVENT_RESTORED &&
+         e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED;
+}
+
+// True under sdl2-compat, the SDL 2 interface over SDL 3: it numbers its releases 2.x.50 and
+// up (2.32.50 the first), which SDL 2 itself never reaches.
+bool OverSdl3() {
+  SDL_version v;
+  SDL_GetVersion(&v);
+  return v.major == 2 && v.patch >= 50;
 }
 
 // True when the event after batch[i] is a pointer move: the next one in the batch, or,
@@ -176,8 +201,10 @@ TPoint TSdlWindow::ClientToScreen(TPoint client) {
   return {x + client.X, y + client.Y};
 }
 
-// Wayland lets no client move the pointer: SDL's warps fail there and start-up goes on.
+// Wayland lets no client move the pointer: no warp is asked for there (SDL 3 would
+// otherwise send the program a motion to a place where the pointer is not).
 void TSdlWindow::SetCursorPos(int screenX, int screenY) {
+  if (!desktop_.MayWarp) return;
   const TPoint origin = ClientToScreen({0, 0});
   const int k = desktop_.PointScale;
   const TPoint client{(screenX - origin.X) * k, (screenY - origin.Y) * k};
@@ -196,6 +223,17 @@ void TSdlWindow::CursorChanged(TCursor cursor) {
 }
 
 void TSdlWindow::Show() {
+  // SDL 3 moves a window, once it is mapped, so that its client area stands at the window's
+  // position; SDL 2 leaves the frame's corner there. Over SDL 3 the position is made the
+  // client area's place in the frame to come, so that the window appears where it is
+  // meant to stand instead of moving there a moment later.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  if (sdl3_ && desktop_.MayHaveFrame && desktop_.X11 &&
+      desktop_.X11->ExtentsBeforeMapping(left, top, right, bottom)) {
+    const TFormSettings& s = form_.Settings();
+    const int k = desktop_.PointScale;
+    SDL_SetWindowPosition(window_, k * s.Left + left, k * s.Top + top);
+  }
   SDL_ShowWindow(window_);
   shown_ = true;
   FitOuterSize();
@@ -208,27 +246,24 @@ void TSdlWindow::Show() {
 
 // The settings give the outer size and place, frame included, at 1x; on the screen both
 // are k times as large. A window manager frames the window some time after it is shown
-// and then reports the frame's widths; with no window manager there is no frame and the
-// client area keeps the whole size at once, without waiting for a frame that never comes.
+// and then states the frame's extents on the window; with no window manager there is no
+// frame and the client area keeps the whole size at once, without waiting for a frame
+// that never comes. The place is taken from the X server, not from SDL_GetWindowPosition,
+// which SDL 2 and SDL 3 answer differently for a framed window.
 void TSdlWindow::FitOuterSize() {
-  if (!desktop_.MayHaveFrame) return;
+  if (!desktop_.MayHaveFrame || !desktop_.X11) return;
   const TFormSettings& s = form_.Settings();
   const int k = desktop_.PointScale;
   const Uint32 start = SDL_GetTicks();
   int top = 0, left = 0, bottom = 0, right = 0;
   for (;;) {
     SDL_PumpEvents();
-    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return;
-    if (top != 0 || left != 0 || bottom != 0 || right != 0) break;
+    if (desktop_.X11->FrameExtents(left, top, right, bottom)) break;
     if (SDL_GetTicks() - start >= FrameWaitMs) return;
     SDL_Delay(1);
   }
-  SDL_SetWindowSize(window_, std::max(k * s.Width - left - right, 1),
-                    std::max(k * s.Height - top - bottom, 1));
-  const int wantX = k * s.Left + left, wantY = k * s.Top + top;
-  int x = 0, y = 0;
-  SDL_GetWindowPosition(window_, &x, &y);
-  if (x != wantX || y != wantY) SDL_SetWindowPosition(window_, wantX, wantY);
+  desktop_.X11->PlaceFrame(k * s.Left, k * s.Top, left, top, std::max(k * s.Width - left - right, 1),
+                           std::max(k * s.Height - top - bottom, 1));
 }
 
 void TSdlWindow::Run() {
@@ -248,6 +283,9 @@ void TSdlWindow::Run() {
       // A motion directly followed by another is overtaken by it: a drag shows the
       // latest position only. Presses and releases keep their places.
       if (e.type == SDL_MOUSEMOTION && FollowedByMotion(batch, i, n)) continue;
+      // SDL 3 announces a restore with an expose of its own, directly after the restore,
+      // and the X server's expose follows: one request of the window system, one paint.
+      if (sdl3_ && i > 0 && IsRestoreExpose(batch[i - 1], e)) continue;
       if (IsPaintRequest(e)) {
         paintPending = true;
         continue;
@@ -328,7 +366,15 @@ int TSdlWindow::PixelScale() const {
 
 // The framebuffer on the client area at the window's scale, clipped to it; a client area
 // larger than the scaled framebuffer is black beyond it.
-void TSdlWindow::Present() { presenter_.Present(PixelScale()); }
+void TSdlWindow::Present() {
+  if (desktop_.Packed) {
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    desktop_.X11->Put(form_.Framebuffer(), PixelScale(), w, h);
+  } else {
+    presenter_.Present(PixelScale());
+  }
+}
 
 void TSdlWindow::Close() {
   if (closed_) return;
@@ -336,11 +382,23 @@ void TSdlWindow::Close() {
   form_.FormClose();
 }
 
-// True when SDL will pick its Wayland driver: asked for by name, or no X server named
-// (SDL 2.26 tries X11 first whenever DISPLAY is set).
-bool WaylandExpected(const char* requested, const char* display) {
-  if (requested && *requested) return std::strcmp(requested, "wayland") == 0;
-  return !(display && *display);
+bool Set(const char* v) { return v && *v; }
+
+// True where a Wayland compositor's socket is there to connect to: the one libwayland
+// would use (WAYLAND_SOCKET, or WAYLAND_DISPLAY, else wayland-0, in XDG_RUNTIME_DIR). Without
+// XDG_RUNTIME_DIR libwayland can connect to nothing, and says so with an "error:" line.
+bool WaylandReachable() {
+  if (Set(std::getenv("WAYLAND_SOCKET"))) return true;
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (!Set(name)) name = "wayland-0";
+  std::string path = name;
+  if (name[0] != '/') {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!Set(runtime)) return false;
+    path = std::string(runtime) + "/" + name;
+  }
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 int CannotOpen(const char* display, const char* why) {
@@ -348,6 +406,12 @@ int CannotOpen(const char* display, const char* why) {
     std::fprintf(stderr, "orbivane: cannot open the display \"%s\": %s\n", display, why);
   else
     std::fprintf(stderr, "orbivane: cannot open the display: %s\n", why);
+  return 1;
+}
+
+int CannotShow(const char* display, const std::string& why) {
+  std::fprintf(stderr, "orbivane: cannot show its pictures on the display \"%s\": %s\n", Set(display) ? display : "",
+               why.c_str());
   return 1;
 }
 
@@ -362,27 +426,56 @@ int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
   // renderer of our own, which needs no window surface.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  // sdl2-compat makes a Wayland window's size count buffer pixels, not points, unless told
+  // otherwise (SDL 3's hint of this name): the window would be half as large at 2x. The
+  // window handles its scale itself, as over SDL 2. SDL 2 knows no such hint.
+  SDL_SetHintWithPriority("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0", SDL_HINT_OVERRIDE);
+  // SDL_VIDEODRIVER, the variable SDL 2 reads (SDL 3 reads SDL_VIDEO_DRIVER, and through
+  // sdl2-compat the hint of SDL 2's name reaches it).
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  if (!Set(requested)) requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   const char* display = std::getenv("DISPLAY");
-  // SDL 2.26 crashes inside SDL_Init on a compositor without a seat: ask it first, and use
-  // the X server where there is one, else say why and stop.
-  if (WaylandExpected(requested, display) && ProbeWaylandSeat() == TWaylandSeat::NoSeat) {
-    if (!(display && *display))
-      return CannotOpen(display, "the Wayland compositor offers no seat (no pointer, no keyboard)");
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);  // over SDL_VIDEODRIVER
-    requested = "x11";
+  // The drivers tried, in this order: the one asked for; else X11 where DISPLAY names a
+  // server (SDL 2.26's own choice; SDL 3 would try Wayland first), then Wayland where a
+  // compositor's socket is there. SDL is never left to probe a window system that is not
+  // there: libwayland would print its "error:" lines on a run that works, or before ours.
+  const char* drivers[2] = {nullptr, nullptr};
+  int count = 0;
+  if (Set(requested)) {
+    drivers[count++] = requested;
+  } else {
+    if (Set(display)) drivers[count++] = "x11";
+    if (WaylandReachable()) drivers[count++] = "wayland";
   }
-  // SDL 2.26 falls back to its invisible "offscreen" driver when no display answers; a
-  // driver without a screen is used only when asked for by name (SDL_VIDEODRIVER=dummy).
-  const bool initialised = SDL_Init(SDL_INIT_VIDEO) == 0;
-  const char* driver = initialised ? SDL_GetCurrentVideoDriver() : nullptr;
-  if (!initialised || !driver ||
-      ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-       !(requested && *requested))) {
-    const int status = CannotOpen(display, initialised ? "no window system answers" : SDL_GetError());
-    if (initialised) SDL_Quit();
-    return status;
+  if (count == 0) return CannotOpen(display, "no window system answers");
+  const char* driver = nullptr;
+  std::string why = "no window system answers";
+  for (int i = 0; i < count && !driver; ++i) {
+    const char* name = drivers[i];
+    // SDL 2.26 crashes inside SDL_Init on a compositor without a seat: ask it first, and use
+    // the X server where there is one, else say why and stop.
+    if (std::strcmp(name, "wayland") == 0 && ProbeWaylandSeat() == TWaylandSeat::NoSeat) {
+      why = "the Wayland compositor offers no seat (no pointer, no keyboard)";
+      if (!(Set(requested) && Set(display))) continue;
+      name = "x11";  // asked for Wayland by name, where an X server is there too
+    }
+    std::string unusable;
+    if (std::strcmp(name, "x11") == 0 && !ProbeX11Visual(unusable)) return CannotShow(display, unusable);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name, SDL_HINT_OVERRIDE);  // over SDL_VIDEODRIVER
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      why = SDL_GetError();
+      continue;
+    }
+    driver = SDL_GetCurrentVideoDriver();
+    // A driver without a screen is used only when asked for by name (SDL_VIDEODRIVER=dummy).
+    if (!driver || ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+                    !Set(requested))) {
+      driver = nullptr;
+      why = "no window system answers";
+      SDL_Quit();
+    }
   }
+  if (!driver) return CannotOpen(display, why.c_str());
   const bool wayland = std::strcmp(driver, "wayland") == 0;
 
   std::unique_ptr<TForm> form = createForm();
@@ -399,11 +492,19 @@ int RunSdlApplication(TFormFactory createForm, const TIcon& icon) {
   }
   TDesktop desktop;
   if (wayland) {
-    desktop.MayHaveFrame = false;  // the compositor tells no frame and places the window
+    desktop.MayWarp = false;  // the compositor places the window and the pointer
     desktop.Path = WaylandPath;
   }
-  TX11Desktop x11;
-  if (ReadX11Desktop(window, x11)) {
+  TX11Window x11Window;
+  if (x11Window.Open(window)) {
+    desktop.X11 = &x11Window;
+    // SDL 3 names the instance after the program's file: both as the desktop id, as SDL 2 does.
+    x11Window.SetClass(DesktopId);
+    std::string unusable;
+    const TX11Visual visual = x11Window.Visual(unusable);
+    if (visual == TX11Visual::Unusable) return CannotShow(display, unusable);
+    desktop.Packed = visual == TX11Visual::Packed;
+    const TX11Desktop x11 = x11Window.Desktop();
     desktop.PointScale = x11.Scale;
     desktop.MayHaveFrame = x11.WindowManager;
     if (x11.Scale > 1) {

@@ -72,10 +72,19 @@ bool TPointerGestures::RemoveFinger(int id) {
   return false;
 }
 
+// The touch button becomes b: the one held is released, then b pressed, at the first finger's
+// position (nothing is held yet when a gesture is decided).
+void TPointerGestures::PressTouchButton(TMouseButton b, TMouseEvents& out) {
+  TShiftState now = held_;
+  now.Bits = static_cast<std::uint8_t>((now.Bits & ~FlagOf(touchButton_)) | FlagOf(b));
+  touchButton_ = b;
+  SetHeld(now, firstX_, firstY_, out);
+}
+
 void TPointerGestures::Decide(TMouseEvents& out) {
-  touchButton_ = gestureFingers_ >= 3 ? mbMiddle : gestureFingers_ == 2 ? mbRight : mbLeft;
   out.Add({meMove, mbLeft, held_, firstX_, firstY_});
-  SetHeld(held_ | FlagOf(touchButton_), firstX_, firstY_, out);
+  touchButton_ = mbLeft;
+  PressTouchButton(gestureFingers_ >= 3 ? mbMiddle : gestureFingers_ == 2 ? mbRight : mbLeft, out);
   touch_ = tsHeld;
 }
 
@@ -84,17 +93,19 @@ void TPointerGestures::Tick(double now, TMouseEvents& out) {
 }
 
 void TPointerGestures::FeedTouch(const TPointerEvent& e, TMouseEvents& out) {
-  const bool first = touch_ != tsIdle && e.Id == firstId_;
+  const bool first = touch_ != tsIdle && firstDown_ && e.Id == firstId_;
   switch (e.Kind) {
     case pkDown:
       if (touch_ == tsIdle && (held_.Bits & kButtonBits)) return;  // a mouse or pen button is held
       if (!AddFinger(e.Id)) return;
       if (touch_ == tsIdle) {
         touch_ = tsDeciding;
-        firstId_ = e.Id, firstX_ = e.X, firstY_ = e.Y, firstTime_ = e.Time;
+        firstId_ = e.Id, firstX_ = e.X, firstY_ = e.Y, firstTime_ = e.Time, firstDown_ = true;
         gestureFingers_ = 1;
-      } else if (touch_ == tsDeciding && ++gestureFingers_ >= 3) {
-        Decide(out);
+      } else if (touch_ == tsDeciding) {
+        if (++gestureFingers_ >= 3) Decide(out);
+      } else if (touchButton_ != mbMiddle) {  // a finger after the decision: the next button
+        PressTouchButton(touchButton_ == mbLeft ? mbRight : mbMiddle, out);
       }
       return;
     case pkMove:
@@ -105,7 +116,7 @@ void TPointerGestures::FeedTouch(const TPointerEvent& e, TMouseEvents& out) {
       if (touch_ == tsDeciding) {
         firstX_ = e.X, firstY_ = e.Y;
         Tick(e.Time, out);
-      } else if (touch_ == tsHeld && (e.X != firstX_ || e.Y != firstY_)) {
+      } else if (e.X != firstX_ || e.Y != firstY_) {
         firstX_ = e.X, firstY_ = e.Y;
         out.Add({meMove, mbLeft, held_, e.X, e.Y});
       }
@@ -113,15 +124,14 @@ void TPointerGestures::FeedTouch(const TPointerEvent& e, TMouseEvents& out) {
     case pkUp:
     case pkCancel:
       if (!RemoveFinger(e.Id)) return;
-      if (first) firstX_ = e.X, firstY_ = e.Y;
+      if (first) firstX_ = e.X, firstY_ = e.Y, firstDown_ = false;
       if (touch_ == tsDeciding) Decide(out);
-      if (touch_ == tsHeld && first) {
+      if (fingerCount_ == 0) {
         TShiftState now = held_;
         now.Bits = static_cast<std::uint8_t>(now.Bits & ~FlagOf(touchButton_));
-        SetHeld(now, e.X, e.Y, out);
-        touch_ = tsLifting;
+        SetHeld(now, firstX_, firstY_, out);
+        touch_ = tsIdle;
       }
-      if (touch_ == tsLifting && fingerCount_ == 0) touch_ = tsIdle;
       return;
   }
 }

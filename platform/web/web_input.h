@@ -46,16 +46,19 @@ struct TMouseEvents {
 // the pen's barrel button = right, auxiliary = middle); only the pointer that pressed
 // first is followed until its buttons are all released.
 //
-// Touch: the number of fingers of a gesture is decided once, over a short window after the
-// first finger lands, so that two fingers put down together never press the left button
-// first (which would also use up random draws that a mouse press would not). The window
-// closes at the earliest of: a third finger landing, any finger lifting, and DecisionDelay
-// after the first finger (a later move or a Tick). Then the pointer moves to the first
-// finger and the button is pressed; it is released when the first finger lifts or is
-// cancelled. Fingers that land after the decision change nothing, and a new gesture starts
-// only once every finger is off. While a gesture is undecided or held the mouse and pen
-// are ignored, and fingers are ignored while a mouse or pen button is held, so that no
-// sequence leaves a button held.
+// Touch: the number of fingers put down together is decided once, over a short window
+// after the first finger lands, so that two fingers put down together never press the left
+// button first (which would also use up random draws that a mouse press would not). The
+// window closes at the earliest of: a third finger landing, any finger lifting, and
+// DecisionDelay after the first finger (a later move or a Tick). Then the pointer moves to
+// the first finger and the button of the count is pressed. A finger that lands after the
+// decision, however late, moves the gesture on to the next button as a mouse user would
+// release one button and press the next (left, then right, then middle; past the middle
+// nothing), at the first finger's position. Only the first finger's moves are followed;
+// lifting fingers changes nothing until the last one lifts (or is cancelled), which
+// releases the button, and a new gesture starts then. While a gesture is undecided or held
+// the mouse and pen are ignored, and fingers are ignored while a mouse or pen button is
+// held, so that no sequence leaves a button held.
 class TPointerGestures {
  public:
   static constexpr double DecisionDelay = 80;  // ms: fingers of one tap land closer together
@@ -70,12 +73,13 @@ class TPointerGestures {
   TShiftState Held() const { return held_; }
 
  private:
-  enum TTouchState : std::uint8_t { tsIdle, tsDeciding, tsHeld, tsLifting };
+  enum TTouchState : std::uint8_t { tsIdle, tsDeciding, tsHeld };
   static constexpr int MaxFingers = 10;
 
   void FeedMouse(const TPointerEvent& e, TMouseEvents& out);
   void FeedTouch(const TPointerEvent& e, TMouseEvents& out);
   void Decide(TMouseEvents& out);
+  void PressTouchButton(TMouseButton b, TMouseEvents& out);
   void SetHeld(TShiftState now, int x, int y, TMouseEvents& out);
   bool AddFinger(int id);
   bool RemoveFinger(int id);
@@ -91,6 +95,7 @@ class TPointerGestures {
   int fingerCount_ = 0;
   int gestureFingers_ = 0;  // fingers landed while deciding
   int firstId_ = 0;
+  bool firstDown_ = false;  // the first finger has not lifted yet
   int firstX_ = 0, firstY_ = 0;
   double firstTime_ = 0;
   TMouseButton touchButton_ = mbLeft;

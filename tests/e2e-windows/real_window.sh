@@ -79,6 +79,7 @@ read -r -t 10 -u "$FD" DISPLAY_NUMBER || { fail "Xvfb did not start"; exit 1; }
 export DISPLAY=:$DISPLAY_NUMBER
 
 wineboot -i > "$TMP/wineboot.log" 2>&1  # the prefix, once: some seconds
+wineserver -w  # whole once everything wineboot started has ended
 wine "$EXE" > "$TMP/wine.log" 2>&1 &
 WINE_PID=$!
 WINDOW=$(timeout 60 xdotool search --sync --onlyvisible --name '^  Orbivane$' | head -n 1)

@@ -106,6 +106,27 @@ chown "$TEST_USER" "$WORK/home" "$WORK/runtime" "$WORK/shots"
 USER_ENV=(PATH=/usr/local/bin:/usr/bin:/bin HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/runtime"
           XDG_CONFIG_HOME="$WORK/home/.config" XDG_CACHE_HOME="$WORK/home/.cache" LANG=C.UTF-8
           DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus")
+# ORBIVANE_TEST_SDL_LIBS (window_lib.bash): sdl2-compat and SDL 3, copied where the test user
+# can read them, under the program alone.
+PROG_ENV=()
+if [ -n "${ORBIVANE_TEST_SDL_LIBS:-}" ]; then
+  mkdir -p "$WORK/lib"
+  for lib in libSDL2-2.0.so.0 libSDL3.so.0; do
+    cp -L "$ORBIVANE_TEST_SDL_LIBS/$lib" "$WORK/lib/" || fail "no $lib in ORBIVANE_TEST_SDL_LIBS=$ORBIVANE_TEST_SDL_LIBS"
+  done
+  chmod 755 "$WORK/lib" "$WORK/lib/"*
+  PROG_ENV=(LD_LIBRARY_PATH="$WORK/lib")
+fi
+# The SDL under process PID: libSDL3 where ORBIVANE_TEST_SDL_LIBS is set, else Debian's libSDL2.
+expect_sdl_of() {
+  local maps
+  maps=$(cat "/proc/$1/maps" 2>/dev/null) || fail "cannot read the libraries of process $1"
+  if [ -n "${ORBIVANE_TEST_SDL_LIBS:-}" ]; then
+    grep -q 'libSDL3\.so' <<<"$maps" || fail "orbivane did not load SDL 3 from $ORBIVANE_TEST_SDL_LIBS"
+  else
+    ! grep -q 'libSDL3\.so' <<<"$maps" || fail "orbivane loaded SDL 3 without ORBIVANE_TEST_SDL_LIBS"
+  fi
+}
 
 # Starts sway on one headless output of 1920 x 1200 pixels at SCALE (1 or 2), every window
 # floating at its own size; without X unless XWAYLAND=force, which starts XWayland and sets
@@ -187,10 +208,11 @@ find_wl_window() {
 # Starts the program with ENV... (VAR=value) as the test user; waits for its window.
 start_program() {
   START_MS=$(now_ms)
-  exec_as_user "$@" "$WORK/bin/orbivane" >"$WORK/orbivane.out" 2>"$WORK/orbivane.err" &
+  exec_as_user "${PROG_ENV[@]}" "$@" "$WORK/bin/orbivane" >"$WORK/orbivane.out" 2>"$WORK/orbivane.err" &
   APP_PID=$!
   PIDS+=($APP_PID)
   wait_for 30 find_wl_window || fail "no window of orbivane in sway's tree"
+  expect_sdl_of "$APP_PID"
   WX=$(jq -r .x <<<"$NODE") WY=$(jq -r .y <<<"$NODE") CW=$(jq -r .w <<<"$NODE") CH=$(jq -r .h <<<"$NODE")
   APP_ID=$(jq -r 'if .shell == "xwayland" then .class else .app_id end' <<<"$NODE")
 }

@@ -15,7 +15,7 @@ wait_for 20 test -S "$WORK/runtime/orbivane-weston" || fail "weston did not star
 USER_ENV+=(WAYLAND_DISPLAY=orbivane-weston)
 
 status=0
-as_user timeout 20 "$WORK/bin/orbivane" >"$WORK/noseat.out" 2>"$WORK/noseat.err" || status=$?
+as_user "${PROG_ENV[@]}" timeout 20 "$WORK/bin/orbivane" >"$WORK/noseat.out" 2>"$WORK/noseat.err" || status=$?
 [ "$status" = 1 ] || fail "on a compositor without a seat orbivane ended with status $status, not 1: $(cat "$WORK/noseat.err")"
 [ "$(wc -l <"$WORK/noseat.err")" = 1 ] || fail "on a compositor without a seat orbivane wrote: $(cat "$WORK/noseat.err")"
 grep -q 'offers no seat' "$WORK/noseat.err" || fail "unexpected message: $(cat "$WORK/noseat.err")"
@@ -27,10 +27,11 @@ PIDS+=($!)
 read -r -t 20 -u "$fd" n || fail "Xvfb did not report a display number"
 export DISPLAY=":$n"
 xhost "+si:localuser:$TEST_USER" >/dev/null || fail "xhost cannot let $TEST_USER in"
-exec_as_user DISPLAY="$DISPLAY" SDL_VIDEODRIVER=wayland "$WORK/bin/orbivane" >"$WORK/orbivane.out" 2>"$WORK/orbivane.err" &
+exec_as_user "${PROG_ENV[@]}" DISPLAY="$DISPLAY" SDL_VIDEODRIVER=wayland "$WORK/bin/orbivane" >"$WORK/orbivane.out" 2>"$WORK/orbivane.err" &
 APP_PID=$!
 PIDS+=($APP_PID)
 x_window() { xdotool search --onlyvisible --name '^  Orbivane$' >/dev/null 2>&1; }
 wait_for 30 x_window || fail "no window named '  Orbivane' on the X server"
 ! process_ended "$APP_PID" || fail "orbivane ended"
+expect_sdl_of "$APP_PID"
 echo "PASS: no seat: one line and status 1 without X, the window on the X server with it"

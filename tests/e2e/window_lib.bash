@@ -32,6 +32,26 @@ done
 PROBE="$(dirname "$PROG")/orbivane-x11probe"
 [ -x "$PROBE" ] || PROBE=""
 
+# ORBIVANE_TEST_SDL_LIBS names a folder with sdl2-compat and SDL 3 (make sdl3-stack): the
+# program then runs over them, as on distributions whose "SDL2" is sdl2-compat, and each
+# start checks that libSDL3 is the library it loaded.
+if [ -n "${ORBIVANE_TEST_SDL_LIBS:-}" ]; then
+  [ -e "$ORBIVANE_TEST_SDL_LIBS/libSDL2-2.0.so.0" ] && [ -e "$ORBIVANE_TEST_SDL_LIBS/libSDL3.so.0" ] ||
+    fail "no sdl2-compat and SDL 3 in ORBIVANE_TEST_SDL_LIBS=$ORBIVANE_TEST_SDL_LIBS"
+  export LD_LIBRARY_PATH="$ORBIVANE_TEST_SDL_LIBS${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+fi
+# The SDL under process PID, once it has opened its window: libSDL3 over sdl2-compat where
+# ORBIVANE_TEST_SDL_LIBS is set, Debian's libSDL2 otherwise.
+expect_sdl_of() {
+  local maps
+  maps=$(cat "/proc/$1/maps" 2>/dev/null) || fail "cannot read the libraries of process $1"
+  if [ -n "${ORBIVANE_TEST_SDL_LIBS:-}" ]; then
+    grep -q 'libSDL3\.so' <<<"$maps" || fail "orbivane did not load SDL 3 from $ORBIVANE_TEST_SDL_LIBS"
+  else
+    ! grep -q 'libSDL3\.so' <<<"$maps" || fail "orbivane loaded SDL 3 without ORBIVANE_TEST_SDL_LIBS"
+  fi
+}
+
 FAILED=0
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/orbivane-e2e.XXXXXX")
 PIDS=()
@@ -121,6 +141,7 @@ start_program() {
   PIDS+=($APP_PID)
   wait_for 30 find_window || fail "no visible window named '  Orbivane'"
   VISIBLE_MS=$(($(now_ms) - START_MS))
+  expect_sdl_of "$APP_PID"
   # xwininfo, not xdotool getwindowgeometry: under a window manager xdotool adds the
   # frame's offset twice.
   local info
@@ -219,8 +240,16 @@ make_expected() {
 expected_rgb() {
   local file="$WORK/expected_$1.rgb"
   [ -e "$file" ] && [ "$(stat -c %s "$file")" = $((CW * CH * 3)) ] ||
-    convert "$WORK/expected_$1.ppm" -background black -extent "${CW}x${CH}" -depth 8 "rgb:$file" ||
+    { convert "$WORK/expected_$1.ppm" -background black -extent "${CW}x${CH}" -depth 8 "rgb:$file" &&
+      quantize_expected "$file"; } ||
     fail "cannot read expected_$1.ppm"
+}
+
+# On a display whose channels are narrower than 8 bits (QUANTIZE=1, set by the depth test),
+# the expected picture in the screen's nearest colours.
+quantize_expected() {
+  [ "${QUANTIZE:-0}" = 1 ] || return 0
+  "$PROBE" quantize "$1" "$1.q" && mv "$1.q" "$1"
 }
 
 # All expected_N.rgb at once, in one run of convert.
@@ -229,6 +258,9 @@ prepare_expected() {
   for ((i = 0; i < ${#STEP_NAMES[@]}; i++)); do files+=("$WORK/expected_$i.ppm"); done
   convert "${files[@]}" -background black -extent "${CW}x${CH}" -depth 8 -scene 0 "rgb:$WORK/expected_%d.rgb" ||
     fail "cannot read the expected pictures"
+  for ((i = 0; i < ${#STEP_NAMES[@]}; i++)); do
+    quantize_expected "$WORK/expected_$i.rgb" || fail "cannot quantize expected_$i.rgb"
+  done
 }
 
 shows_expected() { grab_client "$WORK/shown.rgb" ${2:-} && cmp -s "$WORK/shown.rgb" "$WORK/expected_$1.rgb"; }
@@ -275,9 +307,12 @@ expect_cursor() {
   read_cursor
   local shape="${CURSOR_W}x$CURSOR_H hot $CURSOR_XHOT,$CURSOR_YHOT name $CURSOR_NAME"
   local dx=$((2 * CURSOR_XHOT + 1 - CURSOR_W)) dy=$((2 * CURSOR_YHOT + 1 - CURSOR_H))
+  # Off the middle by a pixel at 24 px; a theme's 48 px image at 2x (SDL 3 takes the
+  # theme's size for the scale) by a pixel and a half.
+  local slack=$((CURSOR_W / 16 > 2 ? CURSOR_W / 16 : 2))
   case $1 in
     cross)
-      [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] || fail "the cursor over the overview is not a cross-hair: $shape"
+      [ "${dx#-}" -le "$slack" ] && [ "${dy#-}" -le "$slack" ] || fail "the cursor over the overview is not a cross-hair: $shape"
       case $CURSOR_NAME in -|tcross|crosshair|cross) ;; *) fail "the cursor over the overview is $shape" ;; esac
       CROSS_IMAGE=$CURSOR_IMAGE ;;
     arrow)

@@ -1,21 +1,30 @@
 # The real window on a bare X server (no window manager): its place and size, the pointer
 # placed at start-up, the cursor over and off the overview, pictures after moves, presses
 # and drags of each button and after an expose, pixel for pixel against orbivane-replay,
-# the close request ending the program with status 0, and the message without a display.
+# the close request ending the program with status 0 and nothing on standard error, and
+# the message without a display.
 # Run by CTest as: bash window_test.sh <orbivane-replay> <orbivane>
 source "$(dirname "$0")/window_lib.bash" "$@"
 
-# Without a display: one line on standard error and status 1. A display number with no
-# server behind it: the next free one after ours, checked to be free.
+# Without a display: our one line on standard error, no library's, and status 1: a
+# display number with no server behind it (one well above ours, checked to be free), and no DISPLAY at all, with and without XDG_RUNTIME_DIR (where libwayland, asked,
+# would print its "error:" lines).
 start_xvfb
-nowhere=$((DISPLAY_NUMBER + 1))
+nowhere=$((DISPLAY_NUMBER + 50))  # far above the numbers that tests running beside this one take
 while [ -e "/tmp/.X11-unix/X$nowhere" ]; do nowhere=$((nowhere + 1)); done
-status=0
-DISPLAY=":$nowhere" timeout 20 "$PROG" >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err" || status=$?
-[ "$status" = 1 ] || fail "without a display orbivane ended with status $status, not 1"
-[ "$(wc -l <"$WORK/nodisplay.err")" = 1 ] || fail "without a display orbivane wrote: $(cat "$WORK/nodisplay.err")"
-grep -q 'cannot open the display' "$WORK/nodisplay.err" || fail "unexpected message: $(cat "$WORK/nodisplay.err")"
-[ ! -s "$WORK/nodisplay.out" ] || fail "without a display orbivane wrote on standard output"
+expect_no_display() {  # WHAT ENV...
+  local what=$1 status=0
+  shift
+  env "$@" timeout 20 "$PROG" >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err" || status=$?
+  [ "$status" = 1 ] || fail "$what: orbivane ended with status $status, not 1"
+  [ "$(wc -l <"$WORK/nodisplay.err")" = 1 ] || fail "$what: orbivane wrote: $(cat "$WORK/nodisplay.err")"
+  grep -q '^orbivane: cannot open the display' "$WORK/nodisplay.err" || fail "$what: unexpected message: $(cat "$WORK/nodisplay.err")"
+  [ ! -s "$WORK/nodisplay.out" ] || fail "$what: orbivane wrote on standard output"
+}
+expect_no_display "a display with no server" DISPLAY=":$nowhere"
+expect_no_display "no DISPLAY" -u DISPLAY
+expect_no_display "no DISPLAY, no XDG_RUNTIME_DIR" -u DISPLAY -u XDG_RUNTIME_DIR
+expect_no_display "no server, no XDG_RUNTIME_DIR" -u XDG_RUNTIME_DIR DISPLAY=":$nowhere"
 
 step_start                                  # 0
 step_move 200 240                           # c = -0.70 +0.00i
@@ -43,6 +52,9 @@ step_move 100 100
 LAST=$((${#STEP_NAMES[@]} - 1))
 
 make_expected
+# The window's run: without XDG_RUNTIME_DIR, where SDL asked to probe Wayland would have
+# libwayland print an "error:" line; nothing may be written on a run that works.
+unset XDG_RUNTIME_DIR
 start_program
 [ "$WX,$WY,$CW,$CH" = "50,100,708,487" ] ||
   fail "without a window manager the client area should be 708x487 at (50, 100), not ${CW}x$CH at ($WX, $WY)"
@@ -57,6 +69,7 @@ play_steps 1 2
 expect_cursor arrow
 play_steps 3 "$LAST"
 close_and_expect_exit
+[ ! -s "$WORK/orbivane.err" ] || fail "a run that works wrote on standard error: $(cat "$WORK/orbivane.err")"
 
 echo "window visible after ${VISIBLE_MS} ms, first picture after ${FIRST_PICTURE_MS} ms (polled)"
 echo "PASS: $((LAST + 1)) steps matched orbivane-replay pixel for pixel in $(($(now_ms) - START_MS)) ms"

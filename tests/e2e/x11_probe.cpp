@@ -4,7 +4,11 @@
 //                      NAME being the cursor's name in the theme, or "-" if it has none
 //   close WINDOW       asks WINDOW to close (WM_PROTOCOLS / WM_DELETE_WINDOW), as a close box does
 //   grab X Y W H FILE  writes that rectangle of the screen to FILE as raw 8-bit RGB, as
-//                      xwd -root and convert -crop would, in one quick request
+//                      xwd -root and convert -crop would, in one quick request (channels
+//                      of other widths scaled to 8 bits and rounded)
+//   quantize FILE OUT  writes the raw 8-bit RGB picture FILE to OUT as the screen's format
+//                      shows it in the nearest colours, read back as grab reads it (the
+//                      same picture at 8 bits a channel, and at 10 bits)
 //   cover X Y W H      maps a white override-redirect window over that screen rectangle, waits
 //                      until it is shown, then destroys it, so the windows under it are exposed
 //   moves N PX PY X Y W H FILE [SX SY SW SH]
@@ -94,7 +98,34 @@ int Channel(unsigned long pixel, unsigned long mask) {
     ++shift;
   }
   const unsigned long v = (pixel >> shift) & mask;
-  return static_cast<int>(v * 255 / mask);
+  // Scaled to 8 bits and rounded: exact for 8-bit channels; a 10-bit channel's nearest value
+  // to an 8-bit one reads back as that value.
+  return static_cast<int>((2 * v * 255 + mask) / (2 * mask));
+}
+
+// The 8-bit value that the nearest value of a channel of this mask to v reads back as: what a
+// program drawing the nearest colours shows of v on this screen.
+int Nearest(int v, unsigned long mask) {
+  if (mask == 0) return 0;
+  while (!(mask & 1)) mask >>= 1;
+  const unsigned long q = (2 * static_cast<unsigned long>(v) * mask + 255) / 510;
+  return Channel(q, mask);
+}
+
+// Writes FILE (raw 8-bit RGB) to OUT as the root visual's format shows it by the nearest colours.
+int Quantize(Display* d, const char* in, const char* out) {
+  const Visual* visual = DefaultVisual(d, DefaultScreen(d));
+  std::FILE* f = std::fopen(in, "rb");
+  std::FILE* g = f ? std::fopen(out, "wb") : nullptr;
+  if (!f || !g) {
+    if (f) std::fclose(f);
+    std::fprintf(stderr, "x11probe: cannot read %s or write %s\n", in, out);
+    return 1;
+  }
+  const unsigned long masks[3] = {visual->red_mask, visual->green_mask, visual->blue_mask};
+  for (int c, i = 0; (c = std::fgetc(f)) != EOF; i = (i + 1) % 3) std::fputc(Nearest(c, masks[i]), g);
+  std::fclose(f);
+  return std::fclose(g) == 0 ? 0 : 1;
 }
 
 int Grab(Display* d, int x, int y, unsigned w, unsigned h, const char* path) {
@@ -188,7 +219,8 @@ int MovesAndWait(Display* d, int n, int px, int py, TRect whole, const char* pat
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: orbivane-x11probe cursor | close WINDOW | grab X Y W H FILE | cover X Y W H |\n"
+               "usage: orbivane-x11probe cursor | close WINDOW | grab X Y W H FILE | quantize FILE OUT |\n"
+               "       cover X Y W H |\n"
                "       moves N PX PY X Y W H FILE [SX SY SW SH]\n");
   return 2;
 }
@@ -210,6 +242,8 @@ int main(int argc, char** argv) {
   else if (std::strcmp(argv[1], "cover") == 0 && argc == 6)
     rc = CoverRectangle(d, std::atoi(argv[2]), std::atoi(argv[3]), static_cast<unsigned>(std::atoi(argv[4])),
                         static_cast<unsigned>(std::atoi(argv[5])));
+  else if (std::strcmp(argv[1], "quantize") == 0 && argc == 4)
+    rc = Quantize(d, argv[2], argv[3]);
   else if (std::strcmp(argv[1], "grab") == 0 && argc == 7)
     rc = Grab(d, std::atoi(argv[2]), std::atoi(argv[3]), static_cast<unsigned>(std::atoi(argv[4])),
               static_cast<unsigned>(std::atoi(argv[5])), argv[6]);

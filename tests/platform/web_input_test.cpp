@@ -114,8 +114,10 @@ TEST_F(GestureTest, FingerCountsGiveTheButtons) {
   EXPECT_EQ(Touch(pkDown, 4, 210, 240, 510), "");
   EXPECT_EQ(Touch(pkDown, 5, 220, 240, 520), "m 200,240 ; d m 200,240");
   EXPECT_EQ(Touch(pkDown, 6, 230, 240, 530), "");
-  EXPECT_EQ(Touch(pkUp, 3, 200, 240, 600), "u m 200,240");
-  for (int id : {4, 5, 6}) EXPECT_EQ(Touch(pkUp, id, 0, 0, 610), "");
+  // Lifting changes nothing until the last finger lifts, which releases where the first was.
+  EXPECT_EQ(Touch(pkUp, 3, 200, 240, 600), "");
+  for (int id : {4, 5}) EXPECT_EQ(Touch(pkUp, id, 0, 0, 600), "");
+  EXPECT_EQ(Touch(pkUp, 6, 0, 0, 610), "u m 200,240");
   EXPECT_EQ(g.Held().Bits, 0);
 }
 
@@ -128,18 +130,88 @@ TEST_F(GestureTest, TapsAndLateFingers) {
   EXPECT_EQ(Touch(pkDown, 2, 260, 200, 110), "");
   EXPECT_EQ(Touch(pkUp, 2, 260, 200, 130), "m 250,200 ; d r 250,200");
   EXPECT_EQ(Touch(pkUp, 1, 250, 200, 140), "u r 250,200");
-  // A finger after the decision does nothing, nor does one landing before every finger is
-  // off; a cancelled first finger releases as a lift does.
+  // A finger after the decision moves on to the next button at the first finger's position;
+  // the first finger's cancel changes nothing while another is down, and the moves of the
+  // others are not followed.
   EXPECT_EQ(Touch(pkDown, 1, 250, 200, 200), "");
   EXPECT_EQ(Touch(pkMove, 1, 251, 200, 300), "m 251,200 ; d l 251,200");
-  EXPECT_EQ(Touch(pkDown, 2, 260, 200, 310), "");
-  EXPECT_EQ(Touch(pkCancel, 1, 251, 200, 320), "u l 251,200");
-  EXPECT_EQ(Touch(pkDown, 3, 270, 200, 330), "");
+  EXPECT_EQ(Touch(pkDown, 2, 260, 200, 310), "u l 251,200; d r 251,200");
+  EXPECT_EQ(Touch(pkCancel, 1, 252, 200, 320), "");
+  EXPECT_EQ(Touch(pkMove, 2, 262, 200, 325), "");
+  EXPECT_EQ(Touch(pkDown, 3, 270, 200, 330), "u r 252,200; d m 252,200");
+  EXPECT_EQ(Touch(pkDown, 4, 280, 200, 335), "");  // past the middle button
   EXPECT_LT(g.Deadline(), 0);
   EXPECT_EQ(Touch(pkUp, 2, 0, 0, 340), "");
-  EXPECT_EQ(Touch(pkUp, 3, 0, 0, 350), "");
+  EXPECT_EQ(Touch(pkUp, 3, 0, 0, 345), "");
+  EXPECT_EQ(Touch(pkUp, 4, 0, 0, 350), "u m 252,200");
   EXPECT_EQ(Touch(pkDown, 4, 100, 150, 400), "");
   EXPECT_GE(g.Deadline(), 0);
+}
+
+// The mouse events as the headless driver's commands (move X Y [left] [right] [middle];
+// down X Y B; up X Y B), joined by "; ": what a mouse user does for the same pictures.
+std::string Commands(const TMouseEvents& ev) {
+  static const char* const names[3] = {"left", "right", "middle"};
+  std::string s;
+  for (int i = 0; i < ev.Count; ++i) {
+    const TMouseEvent& e = ev.Items[i];
+    if (!s.empty()) s += "; ";
+    const std::string at = std::to_string(e.X) + " " + std::to_string(e.Y);
+    if (e.Kind == meMove) {
+      s += "move " + at;
+      for (int b = 0; b < 3; ++b)
+        if (e.Held.Contains(b == 0 ? ssLeft : b == 1 ? ssRight : ssMiddle)) s += std::string(" ") + names[b];
+    } else {
+      s += std::string(e.Kind == meDown ? "down " : "up ") + at + " " + names[e.Button];
+    }
+  }
+  return s;
+}
+
+// Fingers landing together, 100 ms apart and 1 s apart, the page calling Tick at each
+// deadline as its timer does. Together they give the picture of their count alone; apart,
+// each later finger releases the button and presses the next, at the first finger's place.
+// Lifting in any order changes nothing until the last finger, which releases the button.
+TEST(GestureTimings, LaterFingersMoveOnToTheNextButton) {
+  const std::string left = "move 250 200; down 250 200 left";
+  const std::string toRight = "up 250 200 left; down 250 200 right";
+  const std::string toMiddle = "up 250 200 right; down 250 200 middle";
+  const struct {
+    double apart;
+    int fingers;
+    std::string commands;  // everything the landings give
+    const char* release;
+  } cases[] = {
+      {30, 2, "move 250 200; down 250 200 right", "up 250 200 right"},
+      {30, 3, "move 250 200; down 250 200 middle", "up 250 200 middle"},
+      {100, 2, left + "; " + toRight, "up 250 200 right"},
+      {100, 3, left + "; " + toRight + "; " + toMiddle, "up 250 200 middle"},
+      {1000, 2, left + "; " + toRight, "up 250 200 right"},
+      {1000, 3, left + "; " + toRight + "; " + toMiddle, "up 250 200 middle"},
+  };
+  for (const auto& c : cases)
+    for (const bool firstLiftsFirst : {true, false}) {
+      const std::string what =
+          std::to_string(c.fingers) + " fingers " + std::to_string(static_cast<int>(c.apart)) + " ms apart";
+      TPointerGestures g;
+      TMouseEvents out;
+      double t = 5000;
+      auto feed = [&](TPointerKind kind, int id, int x, int y) {
+        if (g.Deadline() >= 0 && g.Deadline() <= t) g.Tick(g.Deadline(), out);
+        g.Feed({kind, ptTouch, id, kind == pkDown ? 1 : 0, x, y, t}, out);
+      };
+      for (int i = 0; i < c.fingers; ++i, t += c.apart) feed(pkDown, i, 250 + 40 * i, 200 + 30 * i);
+      t += 1000;  // held a second
+      if (g.Deadline() >= 0) g.Tick(g.Deadline(), out);
+      EXPECT_EQ(Commands(out), c.commands) << what;
+      for (int i = 0; i < c.fingers; ++i, t += 50) {
+        out.Count = 0;
+        const int id = firstLiftsFirst ? i : c.fingers - 1 - i;
+        feed(pkUp, id, 250 + 40 * id, 200 + 30 * id);
+        EXPECT_EQ(Commands(out), i + 1 < c.fingers ? "" : c.release) << what << ", lift " << i;
+      }
+      EXPECT_EQ(g.Held().Bits, 0) << what;
+    }
 }
 
 TEST_F(GestureTest, MouseAndTouchNeverMix) {

@@ -186,4 +186,42 @@ TEST_F(WebWindowTest, FingersDecideBeforeAnyPicture) {
   EXPECT_EQ(Shown(), expected);
 }
 
+TEST_F(WebWindowTest, LateFingersAreTheDesktopsReleasesAndPresses) {
+  // A finger, a second one a second later, a third a second after that, all lifted; then a
+  // tap elsewhere. The desktop's sequence for it has the same pictures and uses the same
+  // random draws, so the last inverse-iteration picture is the same too.
+  const auto expected = Headless([](THeadlessWindow& w) {
+    w.Move(250, 200, {});
+    w.Down(250, 200, mbLeft);
+    w.Up(250, 200, mbLeft);
+    w.Down(250, 200, mbRight);
+    w.Up(250, 200, mbRight);
+    w.Down(250, 200, mbMiddle);
+    w.Up(250, 200, mbMiddle);
+    w.Move(300, 150, {});
+    w.Down(300, 150, mbLeft);
+    w.Up(300, 150, mbLeft);
+  });
+  Open(1);
+  const struct {
+    TPointerKind kind;
+    int id, x, y;
+    double time;
+    int pictures;
+    TJuliaMode mode;
+  } steps[] = {
+      {pkDown, 3, 250, 200, 1000, 0, jmNone},    {pkMove, 3, 250, 200, 1100, 1, jmInverse},  // decided
+      {pkDown, 4, 280, 210, 2000, 1, jmEscape},  {pkDown, 5, 310, 220, 3000, 1, jmRays},
+      {pkUp, 3, 250, 200, 3100, 0, jmRays},      {pkUp, 5, 310, 220, 3200, 0, jmRays},
+      {pkUp, 4, 280, 210, 3300, 0, jmRays},      {pkDown, 6, 300, 150, 4000, 0, jmRays},
+      {pkUp, 6, 300, 150, 4020, 1, jmInverse},  // a tap: its lift decides, then releases
+  };
+  for (const auto& s : steps) {
+    window->Pointer({s.kind, ptTouch, s.id, s.kind == pkDown ? 1 : 0, s.x, s.y, s.time});
+    EXPECT_EQ(window->Handle(), s.pictures) << s.time;
+    EXPECT_EQ(JuliaMode, s.mode) << s.time;
+  }
+  EXPECT_EQ(Shown(), expected);
+}
+
 }  // namespace

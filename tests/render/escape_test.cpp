@@ -107,7 +107,8 @@ std::vector<TComplex> HardParameters() {
                               {0.28, 0.01},  {0.26, 0},      {-0.75, 0.1},   {-0.75, -0.01}, {0.38, 0.33},
                               {-0.39, 0.59}, {-0.2, 0.4},    {-0.6, -0.05},  {-1, 0},       {0, 0},
                               {-2, 1},       {-2.09, 1.15},  {-2.09, -1.15}, {0.69, 1.15},  {0.69, -1.15},
-                              {-2.09, 0},    {0.69, 0},      {0, 1.15},      {0.36, 0.1},   {-1.02, 0.27}};
+                              {-2.09, 0},    {0.69, 0},      {0, 1.15},      {0.36, 0.1},   {-1.02, 0.27},
+                              {0.31, 0.25},  {-0.09, 0.75},  {0.31, 0.05},   {-1.31, 0},    {-0.16, 1.03}};
   for (int X = 61; X <= 339; X += 3) cs.push_back({(X - 270) / 100.0, 0});
   return cs;
 }
@@ -157,6 +158,36 @@ TEST_F(EscapeCertified, ExactFallbackIsRareAndTakenOnTheCircle) {
   }
   EXPECT_LE(worstReal, 40);
   EXPECT_LE(worstOther, 8);
+}
+
+// Where the parameter has an attracting cycle, a trap disc about it ends the orbits that
+// enter it with the count 128: fixed points whose multiplier is near the unit circle (c =
+// 0.31 + 0.25i, 0.31 + 0.05i) or small (0, -0.2 + 0.4i), cycles of period 2 (-1), 3 (the
+// rabbit -0.12 + 0.75i, -0.09 + 0.75i) and 4 (-1.31, -0.16 + 1.03i), with the plain loop's
+// pictures. Outside the Mandelbrot set (0.5 + 0.1i, -2.09 + 1.15i) none is found.
+TEST_F(EscapeCertified, TrapDiscEndsOrbitsOfAttractingCycles) {
+  struct Attracting {
+    TComplex c;
+    int atLeast;  // about 3/4 of the start points whose orbits run to the cap
+  };
+  const Attracting cases[] = {{{0.31, 0.25}, 3400},  {{0.31, 0.05}, 3400},  {{0, 0}, 4200},
+                              {{-0.2, 0.4}, 3700},   {{-1, 0}, 2000},       {{-0.12, 0.75}, 1700},
+                              {{-0.09, 0.75}, 1700}, {{-1.31, 0}, 660},     {{-0.16, 1.03}, 66}};
+  for (const auto& [c, atLeast] : cases) {
+    Parameter = c;
+    Fill(clBlue);
+    DrawJuliaEscape();
+    EXPECT_GE(LastEscapeStatistics().trapped, atLeast) << "c = " << c;
+    const auto certified = Snapshot();
+    Fill(clBlue);
+    DrawJuliaEscapePlain();
+    EXPECT_TRUE(certified == Snapshot()) << "c = " << c;
+  }
+  for (const TComplex c : {TComplex{0.5, 0.1}, TComplex{-2.09, 1.15}}) {
+    Parameter = c;
+    DrawJuliaEscape();
+    EXPECT_EQ(LastEscapeStatistics().trapped, 0) << "c = " << c;
+  }
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ start_openbox
 if [ "$WINE_MODE" = 1 ]; then
   export WINEPREFIX=$HOME/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot -i >"$WORK/wineboot.log" 2>&1
+  wineserver -w  # the prefix is whole once everything wineboot started has ended
 fi
 make_expected
 start_program
