@@ -178,6 +178,11 @@ crosscheck: crosscheck-builds
 test-crosscheck: crosscheck-builds
 	JOBS=$(JOBS) bash tools/crosscheck.sh 7 build/crosscheck-7 $(SWEEPS)
 
+# The x86 programs' second arithmetic: the release sweep and orbivane-sweep.exe with
+# --arithmetic software (the copy that a unit failing the start-up self-test, or an x64
+# emulator, draws with) beside the others.
+SWEEPS += build/release/orbivane-sweep@software build/windows/orbivane-sweep.exe@software
+
 test: test-crosscheck
 
 # make soak: tests/soak/soak.sh, ten minutes of random input to the real window under Xvfb

@@ -2,10 +2,13 @@
 
 #include "app/modes.h"
 #include "app/readouts.h"
+#include "extended/x87_unit.h"
 #include "render/overview.h"
 
 #include <algorithm>
 #include <cmath>
+
+ORBIVANE_ARITHMETIC_BEGIN
 
 TForm1* Form1 = nullptr;
 
@@ -38,6 +41,7 @@ void DrawJuliaFrame() { DrawSilverFrame(JuliaCenterX, JuliaCenterY); }
 
 void TForm1::FormCreate() {
   JuliaMode = jmNone;
+  EnsureX87ControlWord();
   ComputeMandelbrotMap();
   const TPoint origin = ClientToScreen({0, 0});
   SetCursorPos(origin.X + MandelCenterX + 70, origin.Y + MandelCenterY);
@@ -102,3 +106,5 @@ void TForm1::FormClose() {
 
 void TForm1::FormMouseWheelDown(TShiftState, TPoint, bool&) {}
 void TForm1::FormMouseWheelUp(TShiftState, TPoint, bool&) {}
+
+ORBIVANE_ARITHMETIC_END

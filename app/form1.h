@@ -6,6 +6,8 @@
 #include "platform/core/form.h"
 #include "render/state.h"
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 // The fixed settings: outer 708 x 487 at (50, 100), caption "  Orbivane", black.
 TFormSettings Form1Settings();
 
@@ -35,3 +37,4 @@ bool InMandelbrotPane(int X, int Y);
 void SetParameterFromMouse(int X, int Y);
 void DrawJuliaFrame();
 
+ORBIVANE_ARITHMETIC_END

@@ -1,22 +1,29 @@
 #include "app/modes.h"
 
 #include "app/readouts.h"
+#include "extended/x87_unit.h"
 #include "render/escape.h"
 #include "render/inverse.h"
 #include "render/ray_layer.h"
 
+ORBIVANE_ARITHMETIC_BEGIN
+
+// Each sequence starts a picture: the x87 control word is made the arithmetic's first.
 void RunInverseMode() {
+  EnsureX87ControlWord();
   DrawJuliaInverse();
   DrawCriticalOrbit();
   ShowJuliaPane();
 }
 
 void RunEscapeMode() {
+  EnsureX87ControlWord();
   DrawJuliaEscape();
   ShowJuliaPane();
 }
 
 void DrawJuliaWithRays() {
+  EnsureX87ControlWord();
   DrawJuliaEscape();
   JuliaMode = jmRays;
   DrawExternalRays();  // the 17 rays k/17 from potential 2, walked together
@@ -26,3 +33,5 @@ void DrawJuliaWithRays() {
 }
 
 void RunRaysMode() { DrawJuliaWithRays(); }
+
+ORBIVANE_ARITHMETIC_END

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 const TColor ModeColours[4] = {0x000000, 0xFF0000, 0x0000FF, 0x00FFFF};
 
 namespace {
@@ -86,3 +88,5 @@ void BlankPointerLabel() {
   WindowCanvas->Font.Color = clBlack;
   WindowCanvas->TextOut(100, MandelCenterY + 150, "0000000000000000");
 }
+
+ORBIVANE_ARITHMETIC_END

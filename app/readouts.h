@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 // The read-out colour of each JuliaMode: black, blue, red, yellow.
 extern const TColor ModeColours[4];
 
@@ -21,3 +23,5 @@ void ShowJuliaPane();
 void ShowJuliaLabel();
 void ShowPointerLabel(int X, int Y);
 void BlankPointerLabel();
+
+ORBIVANE_ARITHMETIC_END

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 void ComplexAdd(const TComplex& a, const TComplex& b, TComplex& r) {
   const TComplex x = a, y = b;
   r.Re = static_cast<double>(static_cast<Extended>(x.Re) + y.Re);
@@ -18,3 +20,5 @@ double ComplexAbs(const TComplex& a) {
   const Extended s = static_cast<Extended>(a.Re) * a.Re + static_cast<Extended>(a.Im) * a.Im;
   return static_cast<double>(ExtendedSqrt(s));
 }
+
+ORBIVANE_ARITHMETIC_END

@@ -7,10 +7,13 @@
 
 #include <cmath>
 
+// Two doubles: the same type in both arithmetics' copies.
 struct TComplex {
   double Re;
   double Im;
 };
+
+ORBIVANE_ARITHMETIC_BEGIN
 
 // All operands are read completely before the result is written, so the result
 // may be one of the operands.
@@ -45,3 +48,5 @@ double ComplexAbs(const TComplex& a);
     r.Im = static_cast<double>(static_cast<Extended>(v.Im) / (2 * static_cast<Extended>(re)));
   }
 }
+
+ORBIVANE_ARITHMETIC_END

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 // Whether the pictures take their doubles from the functions below first: where the
 // extended arithmetic is the software type. On the x87 the hardware is faster.
 inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
@@ -239,3 +241,5 @@ inline constexpr bool DecidedFirst = ORBIVANE_EXTENDED_IS_SOFT != 0;
   r = flip ? TComplex{-root.Re, -root.Im} : root;
   return true;
 }
+
+ORBIVANE_ARITHMETIC_END

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 struct TComplexLanes {
   TLanes Re, Im;
 };
@@ -229,3 +231,5 @@ struct TRootParts {
                                                                 TComplexLanes& r) {
   return LaneRootFinish(LaneRootStart(z, c), f, delta, r);
 }
+
+ORBIVANE_ARITHMETIC_END

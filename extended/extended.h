@@ -5,6 +5,13 @@
 // (aarch64, WebAssembly, where long double is binary128) and in the build with
 // ORBIVANE_SOFT_EXTENDED defined, Extended is SoftExtended, a value type with the x87's
 // results operation by operation (soft_extended.h).
+//
+// The x86 programs hold both: everything whose code depends on Extended (this folder's
+// functions on it, complex/, render/, app/ and the programs' bodies) is compiled twice,
+// once with ORBIVANE_SOFT_EXTENDED, each time inside its own inline namespace
+// (ORBIVANE_ARITHMETIC_BEGIN ... ORBIVANE_ARITHMETIC_END), and the program picks one copy
+// once at start-up (extended/x87_unit.h). Types of plain doubles and integers stay outside,
+// shared by both. ORBIVANE_DUAL_ARITHMETIC is defined in such a program's every unit.
 #pragma once
 
 #include <cfenv>
@@ -12,11 +19,21 @@
 
 #if defined(ORBIVANE_SOFT_EXTENDED) || LDBL_MANT_DIG != 64
 #define ORBIVANE_EXTENDED_IS_SOFT 1
+#define ORBIVANE_ARITHMETIC software_arithmetic
 #include "extended/soft_extended.h"
-using Extended = SoftExtended;
 #else
 #define ORBIVANE_EXTENDED_IS_SOFT 0
+#define ORBIVANE_ARITHMETIC x87_arithmetic
 #include <cmath>
+#endif
+#define ORBIVANE_ARITHMETIC_BEGIN inline namespace ORBIVANE_ARITHMETIC {
+#define ORBIVANE_ARITHMETIC_END }
+
+ORBIVANE_ARITHMETIC_BEGIN
+
+#if ORBIVANE_EXTENDED_IS_SOFT
+using Extended = SoftExtended;
+#else
 using Extended = long double;
 #endif
 
@@ -48,3 +65,5 @@ inline void ClearExtendedFaults() { std::feclearexcept(FE_ALL_EXCEPT); }
 inline int ExtendedFaults() { return std::fetestexcept(ExtendedFaultMask); }
 
 #endif
+
+ORBIVANE_ARITHMETIC_END

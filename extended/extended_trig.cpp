@@ -504,8 +504,9 @@ void Evaluate(T x, int want, T& s, T& c) {
 
 // Everything above assumes the x87 rounds to 64 bits, to nearest, as both C runtimes leave
 // it; a caller that has set it otherwise gets it so for the duration of the call. (The
-// "+m" operands keep the arithmetic between the two loads of the control word.)
-void EvaluateInExtended(long double x, int want, long double& s, long double& c) {
+// "+m" operands keep the arithmetic between the two loads of the control word.) Unused in
+// the software copy of a program that holds both arithmetics.
+[[maybe_unused]] void EvaluateInExtended(long double x, int want, long double& s, long double& c) {
 #if defined(__x86_64__) || defined(__i386__)
   std::uint16_t saved;
   __asm__ volatile("fnstcw %0" : "=m"(saved));
@@ -543,11 +544,14 @@ T CosOf(T x) {
 
 }  // namespace
 
+ORBIVANE_ARITHMETIC_BEGIN
 Extended ExtendedSin(Extended x) { return SinOf(x); }
 Extended ExtendedCos(Extended x) { return CosOf(x); }
 void ExtendedSinCos(Extended x, Extended& s, Extended& c) { EvaluateInExtended(x, WantSin | WantCos, s, c); }
+ORBIVANE_ARITHMETIC_END
 
-#if ORBIVANE_X87_LONG_DOUBLE
+// (In a program with both arithmetics the x87 copy of this file holds them.)
+#if ORBIVANE_X87_LONG_DOUBLE && !defined(ORBIVANE_SECOND_ARITHMETIC)
 
 // The C library's sinl, cosl and sincosl, replaced at link time; on the soft build the
 // same long double functions as on the x87 build.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 namespace {
 
 // The clipping works on 32-bit signed integers. Sums and products are formed in 64 bits
@@ -80,3 +82,5 @@ void DrawRaySegmentBetween(std::int32_t x0, std::int32_t y0, std::int32_t x1, st
   canvas.MoveTo(Add(140, xs), Sub(116, ys));
   canvas.LineTo(Add(140, x1), Sub(116, y1));  // Q's pixel stays unlit
 }
+
+ORBIVANE_ARITHMETIC_END

@@ -5,6 +5,8 @@
 
 #include "render/state.h"
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 bool InsidePictureX(std::int32_t x);  // -139 <= x <= 139
 bool InsidePictureY(std::int32_t y);  // -115 <= y <= 115
 void DrawRaySegment(const TComplex& P, const TComplex& Q);
@@ -12,3 +14,5 @@ void DrawRaySegment(const TComplex& P, const TComplex& Q);
 // a caller that draws a chain of segments forms each point's offsets once.
 std::int32_t SegmentOffset(double v);
 void DrawRaySegmentBetween(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+
+ORBIVANE_ARITHMETIC_END

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 namespace {
 
 constexpr int Columns = 281;  // j = -140 .. 140
@@ -646,3 +648,5 @@ void DrawJuliaEscape() {
 }
 
 TEscapeStatistics LastEscapeStatistics() { return Statistics; }
+
+ORBIVANE_ARITHMETIC_END

@@ -5,6 +5,8 @@
 
 #include "render/state.h"
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 // Sets JuliaMode to jmEscape and writes every pixel of WorkBitmap; draws nothing on the window.
 // Each count comes from a double orbit with a proven error bound, or, where the bound
 // cannot decide an escape test, from the exact arithmetic.
@@ -25,3 +27,5 @@ TEscapeStatistics LastEscapeStatistics();
 // The same picture, bit for bit, from the plain loop: one start point at a time, every
 // step up to the escape or the 128th. The yardstick for DrawJuliaEscape.
 void DrawJuliaEscapePlain();
+
+ORBIVANE_ARITHMETIC_END

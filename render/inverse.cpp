@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 std::uint32_t RandomState = 0;
 TComplex WalkPoint = {0.0, 0.0};
 std::int32_t WalkOffsetX = 0;
@@ -196,3 +198,5 @@ void DrawCriticalOrbit() {
     if (OutsideRadiusFour(z)) break;
   }
 }
+
+ORBIVANE_ARITHMETIC_END

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 // The program-wide linear congruential generator: 0 at start, never reseeded.
 extern std::uint32_t RandomState;
 // One draw: state := state * 134775813 + 1 (mod 2^32), r = state / 2^32 exactly.
@@ -41,3 +43,5 @@ void StepInverseWalk(int i);
 void DrawJuliaInverse();
 // Lights the orbit of 0 into WorkBitmap in yellow.
 void DrawCriticalOrbit();
+
+ORBIVANE_ARITHMETIC_END

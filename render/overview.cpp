@@ -2,6 +2,8 @@
 
 #include "complex/decided.h"
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 std::uint32_t MandelbrotMap[MapColumns * MapRows] = {};
 
 namespace {
@@ -74,3 +76,5 @@ void DrawSilverFrame(int centerX, int centerY) {
   window.LineTo(centerX - 141, centerY + 117);
   window.LineTo(centerX - 141, centerY - 117);
 }
+
+ORBIVANE_ARITHMETIC_END

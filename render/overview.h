@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 inline constexpr int MapColumns = 281;
 inline constexpr int MapRows = 233;
 
@@ -25,3 +27,5 @@ void PaintMandelbrotPane();
 // drawn on the window as a closed path: top left to right, right side down, bottom right
 // to left, left side up. The pen stays silver.
 void DrawSilverFrame(int centerX, int centerY);
+
+ORBIVANE_ARITHMETIC_END

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 void DrawExternalRaysPlain() {
   for (std::int32_t k = 0; k <= 16; ++k) DrawExternalRay({k, 17}, 2.0);
 }
@@ -412,3 +414,5 @@ void DrawExternalRays() {
     }
   }
 }
+
+ORBIVANE_ARITHMETIC_END

@@ -5,6 +5,8 @@
 
 #include "render/state.h"
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 // All 17 rays walked together, point by point, so that the x87 latency chains of the
 // independent rays overlap. The same ray points to the bit, the same DrawRaySegment calls
 // in the same order and the same RayObserver reports in the same order as
@@ -14,3 +16,5 @@ void DrawExternalRays();
 // DrawExternalRay((k, 17), 2.0) for k = 0 to 16: one ray point at a time. The yardstick
 // for DrawExternalRays.
 void DrawExternalRaysPlain();
+
+ORBIVANE_ARITHMETIC_END

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 TRayObserver* RayObserver = nullptr;
 
 namespace {
@@ -105,3 +107,5 @@ void DrawExternalRay(TRayAngle angle, double startPotential) {
     }
   } while (!(p <= LastPotential));
 }
+
+ORBIVANE_ARITHMETIC_END

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 // The walk's constants, each the extended value nearest to its decimal: the shrink factor
 // of the potential from one point to the next, 2^-0.1 to 16 digits (0.9330329915368074);
 // the potential at which the walk ends (0.0001); the fraction of the start potential below
@@ -50,3 +52,5 @@ class TRayObserver {
   virtual void RaySegment(const TComplex& previous, const TComplex& point) = 0;
 };
 extern TRayObserver* RayObserver;
+
+ORBIVANE_ARITHMETIC_END

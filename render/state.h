@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+ORBIVANE_ARITHMETIC_BEGIN
+
 enum TJuliaMode : std::uint8_t { jmNone = 0, jmInverse = 1, jmEscape = 2, jmRays = 3 };
 
 inline constexpr std::uint16_t MandelCenterX = 200;
@@ -53,3 +55,4 @@ inline int JuliaOffset(double v) { return static_cast<int>(RoundHalfAway(60 * st
   return t;
 }
 
+ORBIVANE_ARITHMETIC_END

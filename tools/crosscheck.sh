@@ -4,7 +4,8 @@
 # the whole client framebuffer after each picture); the first line that differs names the
 # window point and the mode.
 #   crosscheck.sh STEP OUTDIR SWEEP...
-# SWEEP is a build's orbivane-sweep; one ending in .exe runs under wine, in a wine prefix
+# SWEEP is a build's orbivane-sweep, or PROGRAM@ARITHMETIC for an x86 program's sweep run
+# with --arithmetic ARITHMETIC (x87, software: named "release-software"); one ending in .exe runs under wine, in a wine prefix
 # of its own that is removed afterwards; one ending in .js (WebAssembly) under node; an arm64
 # or 32-bit ARM program under qemu-user, in the root of that architecture's libraries that its
 # build names (ORBIVANE_ARM64_SYSROOT or ORBIVANE_ARMHF_SYSROOT in its CMakeCache.txt). Each
@@ -27,11 +28,14 @@ OUT=$(realpath "$OUT")
 COLUMNS_=$(((339 - 61) / STEP + 1)) ROWS_=$(((355 - 125) / STEP + 1))
 EXPECTED=$((3 * COLUMNS_ * ROWS_))
 
-NAMES=() PROGS=()
-for prog in "$@"; do
+NAMES=() PROGS=() ARGS=()
+for spec in "$@"; do
+  prog=${spec%@*} arith=""
+  [ "$prog" != "$spec" ] && arith=${spec##*@}
   [ -x "$prog" ] || [[ ($prog == *.exe || $prog == *.js) && -f $prog ]] || { echo "crosscheck.sh: no program $prog" >&2; exit 2; }
   PROGS+=("$(realpath "$prog")")
-  NAMES+=("$(basename "$(dirname "$(realpath "$prog")")")")
+  NAMES+=("$(basename "$(dirname "$(realpath "$prog")")")${arith:+-$arith}")
+  ARGS+=("${arith:+--arithmetic $arith}")
 done
 
 WINE_DIR=""
@@ -49,6 +53,8 @@ trap 'exit 1' INT TERM
 # Runs build I's sweep in the background: digests to NAME.digests, progress to NAME.log.
 start_run() {
   local i=$1 name=${NAMES[$1]} prog=${PROGS[$1]}
+  local -a extra
+  read -ra extra <<<"${ARGS[$1]}"
   START[i]=$(date +%s)
   if [[ $prog == *.exe ]]; then
     if [ -z "$WINE_DIR" ]; then
@@ -61,7 +67,7 @@ start_run() {
     fi
     # A Windows program writes "\r\n" to a file or pipe: the lines are kept as on Linux.
     (HOME=$WINE_DIR WINEPREFIX=$WINE_DIR/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-      wine "$prog" --digest "$STEP" 2>"$OUT/$name.log" | tr -d '\r' >"$OUT/$name.digests") &
+      wine "$prog" "${extra[@]}" --digest "$STEP" 2>"$OUT/$name.log" | tr -d '\r' >"$OUT/$name.digests") &
   elif [ "$(od -An -tx1 -j18 -N2 "$prog" | tr -d ' ')" = b700 ]; then  # ELF machine 183, aarch64
     command -v qemu-aarch64 >/dev/null || { echo "crosscheck.sh: qemu-user is not installed" >&2; exit 1; }
     local root
@@ -76,7 +82,7 @@ start_run() {
     command -v node >/dev/null || { echo "crosscheck.sh: node is not installed" >&2; exit 1; }
     node "$prog" --digest "$STEP" >"$OUT/$name.digests" 2>"$OUT/$name.log" &
   else
-    "$prog" --digest "$STEP" >"$OUT/$name.digests" 2>"$OUT/$name.log" &
+    "$prog" "${extra[@]}" --digest "$STEP" >"$OUT/$name.digests" 2>"$OUT/$name.log" &
   fi
   RUNNING[i]=$!
 }

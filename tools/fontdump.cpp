@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/glyph_table.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -22,20 +23,26 @@ std::string CString(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool strict = argc == 4 && std::strcmp(argv[3], "--strict") == 0;
-  if (argc != 3 && !strict) {
-    std::fprintf(stderr, "usage: orbivane-fontdump FONTFILE OUTPUT.cpp [--strict]\n");
-    return 2;
+  const TCommandLine line = {"orbivane-fontdump", "FONTFILE OUTPUT.cpp [--strict]"};
+  bool strict = false;
+  const char* args[2] = {};
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--strict") == 0) strict = true;
+    else if (IsOption(argv[i])) RejectArgument(line, std::string("unknown option '") + argv[i] + "'");
+    else if (positional < 2) args[positional++] = argv[i];
+    else RejectArgument(line, std::string("unexpected argument '") + argv[i] + "'");
   }
+  if (positional < 2) RejectArgument(line, positional ? "no OUTPUT.cpp" : "no FONTFILE and OUTPUT.cpp");
   TRasterFont font;
-  font.Load(argv[1]);
+  font.Load(args[0]);
   if (strict && font.IsFallback()) {
     std::fprintf(stderr,
                  "orbivane-fontdump: \"MS Sans Serif\" (%s) is not usable; install Debian's fonts-wine\n",
-                 argv[1]);
+                 args[0]);
     return 1;
   }
-  const std::string tmp = std::string(argv[2]) + ".tmp";
+  const std::string tmp = std::string(args[1]) + ".tmp";
   std::FILE* f = std::fopen(tmp.c_str(), "w");
   if (!f) {
     std::perror(tmp.c_str());
@@ -57,8 +64,8 @@ int main(int argc, char** argv) {
   std::fprintf(f, "};\n");
   const bool ok = std::fflush(f) == 0 && !std::ferror(f);
   std::fclose(f);
-  if (!ok || std::rename(tmp.c_str(), argv[2]) != 0) {
-    std::perror(argv[2]);
+  if (!ok || std::rename(tmp.c_str(), args[1]) != 0) {
+    std::perror(args[1]);
     std::remove(tmp.c_str());
     return 1;
   }

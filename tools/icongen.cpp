@@ -6,22 +6,30 @@
 // cannot be written, 2 on a bad call.
 #include "app/icon.h"
 #include "platform/headless/headless.h"
+#include "tools/command_line.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
-  const bool maskable = argc > 1 && std::string(argv[1]) == "--maskable";
-  if (maskable) --argc, ++argv;
-  char* end = nullptr;
-  const long size = argc == 3 ? std::strtol(argv[1], &end, 10) : 0;
-  if (argc != 3 || *end != '\0' || size < 1 || size > 1024) {
-    std::fprintf(stderr, "usage: orbivane-icongen [--maskable] SIZE FILE.png (SIZE from 1 to 1024)\n");
-    return 2;
+  const TCommandLine line = {"orbivane-icongen", "[--maskable] SIZE FILE.png (SIZE from 1 to 1024)"};
+  bool maskable = false;
+  const char* args[2] = {};
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--maskable") == 0) maskable = true;
+    else if (IsOption(argv[i])) RejectArgument(line, std::string("unknown option '") + argv[i] + "'");
+    else if (positional < 2) args[positional++] = argv[i];
+    else RejectArgument(line, std::string("unexpected argument '") + argv[i] + "'");
   }
+  if (positional < 2) RejectArgument(line, positional ? "no FILE" : "no SIZE and FILE");
+  long size = 0;
+  if (!ParseWholeNumber(args[0], 1, 1024, size))
+    RejectArgument(line, std::string("SIZE '") + args[0] + "' is not a whole number from 1 to 1024");
   const int n = static_cast<int>(size);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
   if (maskable) {
@@ -36,7 +44,7 @@ int main(int argc, char** argv) {
     DrawOrbivaneIcon(pixels.data(), n);
   }
   std::string error;
-  if (!WriteImage({pixels.data(), n, n}, argv[2], error)) {
+  if (!WriteImage({pixels.data(), n, n}, args[1], error)) {
     std::fprintf(stderr, "orbivane-icongen: %s\n", error.c_str());
     return 1;
   }

@@ -1,10 +1,14 @@
 // orbivane-replay: the real TForm1 on the headless window, driven by commands read from
 // standard input one a line (see README). A malformed line stops the driver with a
 // message naming the line and exit status 2; a file that cannot be written, status 1.
+// `--arithmetic x87|software` draws with the x87 unit or the software extended type where
+// the program would otherwise choose at start-up; any other argument is named on standard
+// error with the usage, status 2.
 #include "app/form1.h"
 #include "platform/headless/digest.h"
 #include "platform/headless/headless.h"
 #include "render/state.h"
+#include "tools/command_line.h"
 
 #include <charconv>
 #include <clocale>
@@ -13,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+ORBIVANE_ARITHMETIC_BEGIN
 
 namespace {
 
@@ -60,9 +66,8 @@ std::string Exact(double v) {
 
 }  // namespace
 
-int main() {
-  // As in the window program: only the read-outs' decimal separator follows the user.
-  std::setlocale(LC_NUMERIC, "");
+// The driver's loop over standard input.
+int Replay() {
   TForm1 form;
   THeadlessWindow window(form);
   window.Start();
@@ -148,3 +153,38 @@ int main() {
   }
   return 0;
 }
+
+ORBIVANE_ARITHMETIC_END
+
+#if !defined(ORBIVANE_SECOND_ARITHMETIC)  // the program's start, in its first copy only
+
+#if defined(ORBIVANE_DUAL_ARITHMETIC)
+namespace software_arithmetic {
+int Replay();
+}
+#endif
+
+int main(int argc, char** argv) {
+  const TCommandLine line = {"orbivane-replay", "[--arithmetic x87|software] < COMMANDS"};
+  bool forced = false;
+  TArithmetic arithmetic = TArithmetic::X87;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--arithmetic") == 0) {
+      arithmetic = ParseArithmeticOption(line, argc, argv, i);
+      forced = true;
+    } else if (IsOption(argv[i])) {
+      RejectArgument(line, std::string("unknown option '") + argv[i] + "'");
+    } else {
+      RejectArgument(line, std::string("unexpected argument '") + argv[i] + "'");
+    }
+  }
+  arithmetic = ArithmeticOfCommandLine(line, forced, arithmetic);
+  // As in the window program: only the read-outs' decimal separator follows the user.
+  std::setlocale(LC_NUMERIC, "");
+#if defined(ORBIVANE_DUAL_ARITHMETIC)
+  if (arithmetic == TArithmetic::Software) return software_arithmetic::Replay();
+#endif
+  return Replay();
+}
+
+#endif

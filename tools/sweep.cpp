@@ -13,6 +13,10 @@
 // (X, Y) with the mode's button held, so the frames and both read-outs are in it too, and
 // the inverse pictures draw on from the generator's state that the one before left. Equal
 // outputs of two builds mean equal pictures. Progress goes to standard error.
+//
+// `--arithmetic x87|software` draws every picture with the x87 unit or with the software
+// extended type, where the program would otherwise choose at start-up. A bad command line
+// is named on standard error with the usage, exit status 2.
 #include "app/form1.h"
 #include "app/modes.h"
 #include "platform/headless/digest.h"
@@ -20,6 +24,7 @@
 #include "render/escape.h"
 #include "render/ray_layer.h"
 #include "render/state.h"
+#include "tools/command_line.h"
 #include "tools/progress.h"
 
 #include <algorithm>
@@ -29,6 +34,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+ORBIVANE_ARITHMETIC_BEGIN
 
 namespace {
 
@@ -48,15 +55,8 @@ constexpr int kLeft = 61, kRight = 339, kTop = 125, kBottom = 355;  // the sensi
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const bool digest = argc > 1 && std::strcmp(argv[1], "--digest") == 0;
-  const int first = digest ? 2 : 1;
-  const int step = argc > first ? std::atoi(argv[first]) : 1;
-  const char* which = argc > first + 1 ? argv[first + 1] : "ier";
-  if (step < 1) {
-    std::fprintf(stderr, "usage: orbivane-sweep [--digest] [STEP >= 1 [MODES of i, e, r]]\n");
-    return 2;
-  }
+// The sweep as the command line asks for it.
+int Sweep(bool digest, int step, const char* which) {
   TForm1 form;
   THeadlessWindow window(form);
   window.Start();
@@ -130,3 +130,54 @@ int main(int argc, char** argv) {
   window.Close();
   return faultyModes ? 1 : 0;
 }
+
+ORBIVANE_ARITHMETIC_END
+
+#if !defined(ORBIVANE_SECOND_ARITHMETIC)  // the program's start, in its first copy only
+
+#if defined(ORBIVANE_DUAL_ARITHMETIC)
+namespace software_arithmetic {
+int Sweep(bool digest, int step, const char* which);
+}
+#endif
+
+int main(int argc, char** argv) {
+  const TCommandLine line = {"orbivane-sweep", "[--arithmetic x87|software] [--digest] [STEP >= 1 [MODES of i, e, r]]"};
+  bool digest = false, forced = false;
+  TArithmetic arithmetic = TArithmetic::X87;
+  long step = 1;
+  const char* which = "ier";
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (IsOption(arg)) {
+      if (std::strcmp(arg, "--digest") == 0) digest = true;
+      else if (std::strcmp(arg, "--arithmetic") == 0) {
+        arithmetic = ParseArithmeticOption(line, argc, argv, i);
+        forced = true;
+      } else {
+        RejectArgument(line, std::string("unknown option '") + arg + "'");
+      }
+    } else if (positional == 0) {
+      if (!ParseWholeNumber(arg, 1, 1000000, step))
+        RejectArgument(line, std::string("STEP '") + arg + "' is not a whole number of at least 1");
+      ++positional;
+    } else if (positional == 1) {
+      if (!*arg) RejectArgument(line, "MODES is empty");
+      for (const char* m = arg; *m; ++m)
+        if (!std::strchr("ier", *m))
+          RejectArgument(line, std::string("MODES '") + arg + "': '" + *m + "' is not a mode letter (i, e, r)");
+      which = arg;
+      ++positional;
+    } else {
+      RejectArgument(line, std::string("unexpected argument '") + arg + "'");
+    }
+  }
+  arithmetic = ArithmeticOfCommandLine(line, forced, arithmetic);
+#if defined(ORBIVANE_DUAL_ARITHMETIC)
+  if (arithmetic == TArithmetic::Software) return software_arithmetic::Sweep(digest, static_cast<int>(step), which);
+#endif
+  return Sweep(digest, static_cast<int>(step), which);
+}
+
+#endif

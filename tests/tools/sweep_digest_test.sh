@@ -26,6 +26,11 @@ driver=$("$REPLAY" <<<"$script") || fail "orbivane-replay failed"
 [ "$driver" = "$(cut -d ' ' -f 4 <<<"$out")" ] ||
   fail "the sweep's digests differ from the driver's:"$'\n'"$(paste -d ' ' <(echo "$out") <(echo "$driver"))"
 [ "$(sort -u <<<"$driver" | wc -l)" = 18 ] || fail "two of the 18 pictures have the same digest"
+# The driver of an x86 program with its second arithmetic forced (a program that holds
+# only one refuses the other with status 2).
+soft=$("$REPLAY" --arithmetic software <<<"$script" 2>/dev/null)
+status=$?
+[ "$status" = 2 ] || [ "$soft" = "$driver" ] || fail "orbivane-replay --arithmetic software gives other digests"
 
 for m in e r; do
   [ "$("$SWEEP" --digest 139 "$m" 2>/dev/null)" = "$(grep " $m " <<<"$out")" ] ||
