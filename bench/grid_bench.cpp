@@ -11,8 +11,52 @@
 // says whether it holds at every parameter and names the worst one. With ORBIVANE_GRID_TIMES=FILE
 // the grids append each parameter's time to FILE ("NAME X Y SECONDS"), from which
 // bench/compare_grid.py forms per-parameter ratios of two builds.
+// In a program with both arithmetics (ORBIVANE_DUAL_ARITHMETIC) this file is compiled once
+// more in the software copy, which gives only that copy's own started program and its
+// pictures (namespace arithmetic_copy), so that the software type's pictures are timed
+// against the x87 unit's in the same process, interleaved at each parameter.
 #include "app/form1.h"
 #include "app/modes.h"
+#include "platform/headless/headless.h"
+#include "render/state.h"
+
+ORBIVANE_ARITHMETIC_BEGIN
+namespace arithmetic_copy {
+void Place(int X, int Y);  // this arithmetic's program started, its parameter under window point (X, Y)
+void Inverse();            // its pictures, each shown in its own window
+void Escape();
+void Rays();
+}  // namespace arithmetic_copy
+ORBIVANE_ARITHMETIC_END
+
+#if defined(ORBIVANE_SECOND_ARITHMETIC)
+
+ORBIVANE_ARITHMETIC_BEGIN
+namespace arithmetic_copy {
+void Place(int X, int Y) {
+  static TForm1 form;
+  static THeadlessWindow window(form);
+  static const bool started = (window.Start(), true);
+  (void)started;
+  SetParameterFromMouse(X, Y);
+}
+void Inverse() { RunInverseMode(); }
+void Escape() { RunEscapeMode(); }
+void Rays() { RunRaysMode(); }
+}  // namespace arithmetic_copy
+ORBIVANE_ARITHMETIC_END
+
+#else  // the benchmark program itself, in the first copy
+
+#if defined(ORBIVANE_DUAL_ARITHMETIC)
+namespace software_arithmetic::arithmetic_copy {
+void Place(int X, int Y);
+void Inverse();
+void Escape();
+void Rays();
+}  // namespace software_arithmetic::arithmetic_copy
+#endif
+
 #include "app/readouts.h"
 #include "bench_program.h"
 #include "render/escape.h"
@@ -26,6 +70,18 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+ORBIVANE_ARITHMETIC_BEGIN
+namespace arithmetic_copy {
+void Place(int X, int Y) {
+  Program();
+  SetParameterFromMouse(X, Y);
+}
+void Inverse() { RunInverseMode(); }
+void Escape() { RunEscapeMode(); }
+void Rays() { RunRaysMode(); }
+}  // namespace arithmetic_copy
+ORBIVANE_ARITHMETIC_END
 
 namespace {
 
@@ -114,18 +170,29 @@ struct TGoal {
 constexpr TGoal EscapeVersusBefore = {"escape picture <= 1.0 x the exact lanes (the loop before the certified path)", 1.0, 0};
 constexpr TGoal EscapeVersusPlain = {"escape picture <= 0.25 x the plain loop wherever that takes >= 2 ms", 0.25, 2e-3};
 constexpr TGoal RaysVersusPlain = {"rays picture <= 0.3 x the plain rays code", 0.3, 0};
+constexpr TGoal SoftwareEscape = {"escape picture of the software type <= 1.0 x the x87 unit's", 1.0, 0};
+constexpr TGoal SoftwareRays = {"rays picture of the software type <= 1.0 x the x87 unit's", 1.0, 0};
+constexpr TGoal SoftwareInverse = {"inverse picture of the software type <= 1.0 x the x87 unit's", 1.0, 0};
 
 std::vector<std::string>& Verdicts() {
   static std::vector<std::string> verdicts;
   return verdicts;
 }
 
+#if defined(ORBIVANE_DUAL_ARITHMETIC)
+// The parameter under window point (X, Y) in the x87 unit's program and in the software copy's.
+void PlaceBoth(int X, int Y) {
+  x87_arithmetic::arithmetic_copy::Place(X, Y);
+  software_arithmetic::arithmetic_copy::Place(X, Y);
+}
+#endif
+
 // Two ways to the same picture, timed alternately at each parameter (the least of three
-// runs each), so that the machine's drift falls on both: the counters give the median over
-// the grid of the per-parameter ratio B/A, the ratio of the medians and that of the
-// slowest pictures, the worst ratio where the goal applies and the number of parameters
-// where it is missed.
-template <void (*RunA)(), void (*RunB)(), const TGoal* Goal>
+// runs each, of fifteen where the three miss the goal), so that the machine's drift falls
+// on both: the counters give the median over the grid of the per-parameter ratio B/A, the
+// ratio of the medians and that of the slowest pictures, the worst ratio where the goal
+// applies and the number of parameters where it is missed.
+template <void (*RunA)(), void (*RunB)(), const TGoal* Goal, void (*Place)(int, int) = arithmetic_copy::Place>
 void BM_Versus(benchmark::State& state, const char* name) {
   Program();
   const int step = GridStep();
@@ -139,16 +206,22 @@ void BM_Versus(benchmark::State& state, const char* name) {
     samples.clear();
     for (int X = 61; X <= 339; X += step)
       for (int Y = 125; Y <= 355; Y += step) {
-        SetParameterFromMouse(X, Y);
+        Place(X, Y);
         double bestA = 1e30, bestB = 1e30;
-        for (int r = 0; r < 3; ++r) {
-          double t0 = ThreadSeconds();
-          RunA();
-          bestA = std::min(bestA, ThreadSeconds() - t0);
-          t0 = ThreadSeconds();
-          RunB();
-          bestB = std::min(bestB, ThreadSeconds() - t0);
-        }
+        const auto rounds = [&](int count) {
+          for (int r = 0; r < count; ++r) {
+            double t0 = ThreadSeconds();
+            RunA();
+            bestA = std::min(bestA, ThreadSeconds() - t0);
+            t0 = ThreadSeconds();
+            RunB();
+            bestB = std::min(bestB, ThreadSeconds() - t0);
+          }
+        };
+        rounds(3);
+        // A parameter that seems to miss the goal is timed again, longer: one interruption
+        // of a sub-millisecond picture can add a fifth to its least of three.
+        if (bestA >= Goal->minSeconds && bestB > Goal->limit * bestA) rounds(12);
         samples.push_back({bestA, bestB, X, Y, Parameter});
       }
   }
@@ -207,6 +280,15 @@ void RegisterAll() {
   Register<BM_Grid<NoPreparation, RaysBefore>>("RaysMode/before");
   Register<BM_Grid<NoPreparation, RunRaysMode>>("RaysMode/fast");
   Register<BM_Versus<RaysPlain, RunRaysMode, &RaysVersusPlain>>("RaysMode/fast_vs_plain");
+#if defined(ORBIVANE_DUAL_ARITHMETIC)
+  // The software type's copy of each picture against the x87 unit's, in this one process.
+  Register<BM_Versus<x87_arithmetic::arithmetic_copy::Escape, software_arithmetic::arithmetic_copy::Escape, &SoftwareEscape, PlaceBoth>>(
+      "EscapeMode/software_vs_x87");
+  Register<BM_Versus<x87_arithmetic::arithmetic_copy::Rays, software_arithmetic::arithmetic_copy::Rays, &SoftwareRays, PlaceBoth>>(
+      "RaysMode/software_vs_x87");
+  Register<BM_Versus<x87_arithmetic::arithmetic_copy::Inverse, software_arithmetic::arithmetic_copy::Inverse, &SoftwareInverse, PlaceBoth>>(
+      "InverseMode/software_vs_x87");
+#endif
 }
 
 }  // namespace
@@ -221,3 +303,5 @@ int main(int argc, char** argv) {
   for (const std::string& v : Verdicts()) std::fprintf(stderr, "%s\n", v.c_str());
   return 0;
 }
+
+#endif
