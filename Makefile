@@ -182,6 +182,9 @@ test-crosscheck: crosscheck-builds
 # --arithmetic software (the copy that a unit failing the start-up self-test, or an x64
 # emulator, draws with) beside the others.
 SWEEPS += build/release/orbivane-sweep@software build/windows/orbivane-sweep.exe@software
+# The escape picture's certified lanes forced to two doubles a vector, in both arithmetics:
+# where the processor has AVX2 the others run four (render/escape_wide.cpp).
+SWEEPS += build/release/orbivane-sweep@lanes2 build/release/orbivane-sweep@software,lanes2
 
 test: test-crosscheck
 

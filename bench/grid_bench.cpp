@@ -122,6 +122,14 @@ void RaysBefore() {
   ShowJuliaPane();
 }
 
+// The escape picture with the certified lanes forced to two doubles a vector (what a
+// processor without AVX2 runs).
+void EscapeTwoLanes() {
+  ForceEscapeLaneWidth(2);
+  RunEscapeMode();
+  ForceEscapeLaneWidth(0);
+}
+
 template <void (*Prepare)(), void (*Run)()>
 void BM_Grid(benchmark::State& state, const char* name) {
   Program();
@@ -170,6 +178,7 @@ struct TGoal {
 constexpr TGoal EscapeVersusBefore = {"escape picture <= 1.0 x the exact lanes (the loop before the certified path)", 1.0, 0};
 constexpr TGoal EscapeVersusPlain = {"escape picture <= 0.25 x the plain loop wherever that takes >= 2 ms", 0.25, 2e-3};
 constexpr TGoal RaysVersusPlain = {"rays picture <= 0.3 x the plain rays code", 0.3, 0};
+constexpr TGoal FourLanes = {"escape picture with four lanes <= 1.0 x with two", 1.0, 0};
 constexpr TGoal SoftwareEscape = {"escape picture of the software type <= 1.0 x the x87 unit's", 1.0, 0};
 constexpr TGoal SoftwareRays = {"rays picture of the software type <= 1.0 x the x87 unit's", 1.0, 0};
 constexpr TGoal SoftwareInverse = {"inverse picture of the software type <= 1.0 x the x87 unit's", 1.0, 0};
@@ -276,6 +285,8 @@ void RegisterAll() {
   // The certified escape picture against the exact lanes and against the plain loop.
   Register<BM_Versus<EscapeExact, RunEscapeMode, &EscapeVersusBefore>>("EscapeMode/fast_vs_exact");
   Register<BM_Versus<EscapePlain, RunEscapeMode, &EscapeVersusPlain>>("EscapeMode/fast_vs_plain");
+  if (WideEscapeLanesAvailable())
+    Register<BM_Versus<EscapeTwoLanes, RunEscapeMode, &FourLanes>>("EscapeMode/four_vs_two_lanes");
   Register<BM_Grid<NoPreparation, RaysPlain>>("RaysMode/plain");
   Register<BM_Grid<NoPreparation, RaysBefore>>("RaysMode/before");
   Register<BM_Grid<NoPreparation, RunRaysMode>>("RaysMode/fast");

@@ -5,6 +5,33 @@
 
 #include "render/state.h"
 
+// The certified lanes' vectors: two doubles, or four where the processor has AVX2 and the
+// program holds that code (ORBIVANE_WIDE_LANES: x86-64 outside Windows). The same counts
+// either way; the choice is the processor's unless forced. Shared by both arithmetics.
+inline bool WideEscapeLanesAvailable() {
+#if defined(ORBIVANE_WIDE_LANES)
+  static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+  return avx2;
+#else
+  return false;
+#endif
+}
+inline int& ForcedEscapeLaneWidth() {
+  static int width = 0;  // 0: the processor's choice
+  return width;
+}
+inline int EscapeLaneWidth() {
+  const int forced = ForcedEscapeLaneWidth();
+  return forced ? forced : WideEscapeLanesAvailable() ? 4 : 2;
+}
+// Forces width 2 or 4 (0: the processor's choice again); false, and nothing changed, for
+// another width or for 4 where this program or processor has no such lanes.
+inline bool ForceEscapeLaneWidth(int width) {
+  if (!(width == 0 || width == 2 || (width == 4 && WideEscapeLanesAvailable()))) return false;
+  ForcedEscapeLaneWidth() = width;
+  return true;
+}
+
 ORBIVANE_ARITHMETIC_BEGIN
 
 // Sets JuliaMode to jmEscape and writes every pixel of WorkBitmap; draws nothing on the window.

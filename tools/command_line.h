@@ -1,8 +1,10 @@
 // The command lines of the tools: a bad argument is named on standard error with the
-// program's usage, and the program ends with status 2. Includes extended/x87_unit.h only.
+// program's usage, and the program ends with status 2. Includes extended/x87_unit.h and
+// render/escape.h.
 #pragma once
 
 #include "extended/x87_unit.h"
+#include "render/escape.h"
 
 #include <charconv>
 #include <cstdio>
@@ -48,4 +50,16 @@ inline TArithmetic ArithmeticOfCommandLine(const TCommandLine& line, bool forced
                              " arithmetic");
   EnsureX87ControlWord();
   return named;
+}
+
+// The value of --lanes at argv[i]: 2 or 4, the width to which the escape picture's
+// certified lanes are forced (4 rejected where this program or processor has no such
+// lanes), and i moved past it.
+inline void ParseLanesOption(const TCommandLine& line, int argc, char** argv, int& i) {
+  if (i + 1 >= argc) RejectArgument(line, "'--lanes' needs a value, 2 or 4");
+  const char* v = argv[++i];
+  const int width = std::strcmp(v, "2") == 0 ? 2 : std::strcmp(v, "4") == 0 ? 4 : 0;
+  if (width == 0) RejectArgument(line, std::string("'--lanes' takes 2 or 4, not '") + v + "'");
+  if (!ForceEscapeLaneWidth(width))
+    RejectArgument(line, "this program or processor has no escape lanes of four doubles (AVX2)");
 }

@@ -5,7 +5,9 @@
 # window point and the mode.
 #   crosscheck.sh STEP OUTDIR SWEEP...
 # SWEEP is a build's orbivane-sweep, or PROGRAM@ARITHMETIC for an x86 program's sweep run
-# with --arithmetic ARITHMETIC (x87, software: named "release-software"); one ending in .exe runs under wine, in a wine prefix
+# with --arithmetic ARITHMETIC (x87, software: named "release-software"), PROGRAM@lanes2 or
+# @lanes4 for one run with --lanes 2 or 4 (the escape lanes' width; "release-lanes4"), or
+# PROGRAM@software,lanes4 for both; one ending in .exe runs under wine, in a wine prefix
 # of its own that is removed afterwards; one ending in .js (WebAssembly) under node; an arm64
 # or 32-bit ARM program under qemu-user, in the root of that architecture's libraries that its
 # build names (ORBIVANE_ARM64_SYSROOT or ORBIVANE_ARMHF_SYSROOT in its CMakeCache.txt). Each
@@ -34,8 +36,15 @@ for spec in "$@"; do
   [ "$prog" != "$spec" ] && arith=${spec##*@}
   [ -x "$prog" ] || [[ ($prog == *.exe || $prog == *.js) && -f $prog ]] || { echo "crosscheck.sh: no program $prog" >&2; exit 2; }
   PROGS+=("$(realpath "$prog")")
-  NAMES+=("$(basename "$(dirname "$(realpath "$prog")")")${arith:+-$arith}")
-  ARGS+=("${arith:+--arithmetic $arith}")
+  NAMES+=("$(basename "$(dirname "$(realpath "$prog")")")${arith:+-${arith//,/-}}")
+  args=""
+  for word in ${arith//,/ }; do
+    case $word in
+    lanes[24]) args+=" --lanes ${word#lanes}" ;;
+    *) args+=" --arithmetic $word" ;;
+    esac
+  done
+  ARGS+=("$args")
 done
 
 WINE_DIR=""

@@ -2,7 +2,8 @@
 // standard input one a line (see README). A malformed line stops the driver with a
 // message naming the line and exit status 2; a file that cannot be written, status 1.
 // `--arithmetic x87|software` draws with the x87 unit or the software extended type where
-// the program would otherwise choose at start-up; any other argument is named on standard
+// the program would otherwise choose at start-up, `--lanes 2|4` the escape pictures with
+// certified lanes of two or four doubles where the processor would; any other argument is named on standard
 // error with the usage, status 2.
 #include "app/form1.h"
 #include "platform/headless/digest.h"
@@ -165,13 +166,15 @@ int Replay();
 #endif
 
 int main(int argc, char** argv) {
-  const TCommandLine line = {"orbivane-replay", "[--arithmetic x87|software] < COMMANDS"};
+  const TCommandLine line = {"orbivane-replay", "[--arithmetic x87|software] [--lanes 2|4] < COMMANDS"};
   bool forced = false;
   TArithmetic arithmetic = TArithmetic::X87;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--arithmetic") == 0) {
       arithmetic = ParseArithmeticOption(line, argc, argv, i);
       forced = true;
+    } else if (std::strcmp(argv[i], "--lanes") == 0) {
+      ParseLanesOption(line, argc, argv, i);
     } else if (IsOption(argv[i])) {
       RejectArgument(line, std::string("unknown option '") + argv[i] + "'");
     } else {

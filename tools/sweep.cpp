@@ -15,7 +15,9 @@
 // outputs of two builds mean equal pictures. Progress goes to standard error.
 //
 // `--arithmetic x87|software` draws every picture with the x87 unit or with the software
-// extended type, where the program would otherwise choose at start-up. A bad command line
+// extended type, where the program would otherwise choose at start-up; `--lanes 2|4` the
+// escape pictures with certified lanes of two or four doubles, where the processor would
+// otherwise choose. A bad command line
 // is named on standard error with the usage, exit status 2.
 #include "app/form1.h"
 #include "app/modes.h"
@@ -142,7 +144,7 @@ int Sweep(bool digest, int step, const char* which);
 #endif
 
 int main(int argc, char** argv) {
-  const TCommandLine line = {"orbivane-sweep", "[--arithmetic x87|software] [--digest] [STEP >= 1 [MODES of i, e, r]]"};
+  const TCommandLine line = {"orbivane-sweep", "[--arithmetic x87|software] [--lanes 2|4] [--digest] [STEP >= 1 [MODES of i, e, r]]"};
   bool digest = false, forced = false;
   TArithmetic arithmetic = TArithmetic::X87;
   long step = 1;
@@ -155,6 +157,8 @@ int main(int argc, char** argv) {
       else if (std::strcmp(arg, "--arithmetic") == 0) {
         arithmetic = ParseArithmeticOption(line, argc, argv, i);
         forced = true;
+      } else if (std::strcmp(arg, "--lanes") == 0) {
+        ParseLanesOption(line, argc, argv, i);
       } else {
         RejectArgument(line, std::string("unknown option '") + arg + "'");
       }

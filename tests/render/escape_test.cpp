@@ -128,6 +128,47 @@ TEST_F(EscapeCertified, MatchesPlainLoopAtHardParameters) {
   }
 }
 
+// The certified lanes two and four doubles to a vector (the latter where the processor has
+// AVX2): each point's orbit, bound and decisions are its own whatever lane carries it, so
+// both widths give the plain loop's picture and decide the same points the same way. Among
+// the parameters those whose orbits run long: just outside the period-2 bulb and near
+// weakly attracting cycles.
+TEST_F(EscapeCertified, EveryLaneWidthGivesThePlainPicture) {
+  std::vector<TComplex> cs = HardParameters();
+  for (const TComplex c : {TComplex{-0.99, 0.25}, TComplex{-0.99, -0.25}, TComplex{-0.69, 0.25}, TComplex{-0.69, -0.25}})
+    cs.push_back(c);
+  std::vector<int> widths = {2};
+  if (WideEscapeLanesAvailable()) widths.push_back(4);
+  for (const TComplex c : cs) {
+    Parameter = c;
+    Fill(clBlue);
+    DrawJuliaEscapePlain();
+    const auto plain = Snapshot();
+    TEscapeStatistics first{};
+    for (const int width : widths) {
+      ASSERT_TRUE(ForceEscapeLaneWidth(width));
+      EXPECT_EQ(EscapeLaneWidth(), width);
+      Fill(clBlue);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      DrawJuliaEscape();
+      EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0) << "width " << width << ", c = " << c;
+      EXPECT_TRUE(plain == Snapshot()) << "width " << width << ", c = " << c;
+      const TEscapeStatistics s = LastEscapeStatistics();
+      if (width == widths.front()) first = s;
+      EXPECT_EQ(s.certified, first.certified) << "width " << width << ", c = " << c;
+      EXPECT_EQ(s.exact, first.exact) << "width " << width << ", c = " << c;
+      EXPECT_EQ(s.trapped, first.trapped) << "width " << width << ", c = " << c;
+    }
+  }
+  ASSERT_TRUE(ForceEscapeLaneWidth(0));
+  EXPECT_EQ(EscapeLaneWidth(), WideEscapeLanesAvailable() ? 4 : 2);
+  // Only 2, 4 where there are such lanes, and 0 are widths.
+  EXPECT_FALSE(ForceEscapeLaneWidth(3));
+  EXPECT_FALSE(ForceEscapeLaneWidth(8));
+  EXPECT_EQ(ForceEscapeLaneWidth(4), WideEscapeLanesAvailable());
+  ASSERT_TRUE(ForceEscapeLaneWidth(0));
+}
+
 // The exact arithmetic is needed only where the double orbit meets the bail-out circle
 // within its error bound: rare, and certain where an exact orbit lies on the circle.
 TEST_F(EscapeCertified, ExactFallbackIsRareAndTakenOnTheCircle) {

@@ -29,9 +29,12 @@ CASES=(
   "$SWEEP|--digest 29 ie extra|'extra'"
   "$SWEEP|--arithmetic|'--arithmetic'"
   "$SWEEP|--arithmetic double --digest 29|'double'"
+  "$SWEEP|--lanes|'--lanes'"
+  "$SWEEP|--lanes 8 --digest 29|'8'"
   "$REPLAY|--bogus|'--bogus'"
   "$REPLAY|script.txt|'script.txt'"
   "$REPLAY|--arithmetic x86|'x86'"
+  "$REPLAY|--lanes two|'two'"
 )
 [ -n "$ICONGEN" ] && CASES+=(
   "$ICONGEN|32|FILE"

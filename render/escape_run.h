@@ -1,0 +1,34 @@
+// What the escape picture's two translation units share (escape.cpp, escape_wide.cpp): the
+// start points' grid and a picture's run, plain doubles and bytes. Includes extended.h.
+// Point t is (j, i) = (t mod 281 - 140, t / 281 - 116): row by row from the lower left.
+#pragma once
+
+#include "extended/extended.h"
+
+#include <cstdint>
+
+ORBIVANE_ARITHMETIC_BEGIN
+
+namespace escape_run {
+
+constexpr int Columns = 281;  // j = -140 .. 140
+constexpr int Rows = 117;     // i = -116 .. 0: the lower half and the middle row
+constexpr int Points = Columns * Rows;
+constexpr int MaxSteps = 128;
+
+struct TEscapeRun {
+  double cr, ci, bound;
+  double x0[Columns];
+  double y0[Rows + 1];  // one padding row for the idle lanes at the very end
+  std::uint8_t counts[Points + 8];  // padding for the idle lanes at the very end
+  int next;  // the next start point, row by row from i = -116, j = -140
+};
+
+// The certified lanes' counts of every start point of run (escape_certified.h), four
+// orbits to a vector: for processors with AVX2 (escape_wide.cpp). a: the real trap's A or
+// -1. Returns the points that the trap disc ended.
+int CertifiedCountsWide(TEscapeRun& run, double a);
+
+}  // namespace escape_run
+
+ORBIVANE_ARITHMETIC_END
