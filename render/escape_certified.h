@@ -157,9 +157,10 @@ struct TCertified {
   static constexpr int Pairs = Vectors / LW;                  // vectors
   using TMask = decltype(TPair{} < TPair{});
   double cr, ci, rlo, rhi, e, e0, trap, spread;
-  double firstKept;  // FirstKept, or MaxSteps where the picture keeps nothing (Keeps below)
+  double firstKept;  // FirstKept, or MaxSteps where the picture keeps nothing (keep in CertifiedCounts)
   double discRe = 0, discIm = 0, discT = -1, discD = -1;  // the trap disc's a, the test's bounds
   int trapped = 0;                                         // the points that it ended
+  bool criticalEscapes = false;  // whether TrapDisc saw the orbit of 0 leave the disc of radius 2
   TPair wr[Pairs], wi[Pairs], d[Pairs], n[Pairs];  // n: the steps taken, as a double
   TPair sr[Pairs], si[Pairs], at[Pairs];            // the kept w; the next keeping, or the cap
   TPair limit[Pairs];                               // trapped when s <= limit
@@ -259,7 +260,10 @@ struct TCertified {
       const double t = x * x - y * y + cr;
       y = (x + x) * y + ci;
       x = t;
-      if (!(x * x + y * y <= 4)) return;
+      if (!(x * x + y * y <= 4)) {
+        criticalEscapes = true;
+        return;
+      }
     }
     for (double rho = 0.5; rho >= 0x1p-30; rho /= 2)
       if (PassesAsTrap(x, y, rho)) {
@@ -401,24 +405,6 @@ struct TCertified {
   }
 };
 
-// Whether the lanes should keep points for the early ends above. Those ends only shorten
-// orbits that never escape, and every one of them needs a bounded Fatou component: an
-// attracting or parabolic cycle (which attracts the critical point 0), or a Siegel disc
-// (whose boundary lies in the closure of the critical orbit). Where the orbit of 0 leaves
-// the disc of radius 2, c lies outside the Mandelbrot set, the Julia set is a Cantor set
-// without interior, and only orbits on it stay bounded, so the early ends would hardly ever
-// apply: the keeping steps and the compares are left out. The test decides only the work,
-// never a count, so a plain double orbit suffices.
-bool Keeps(double cr, double ci) {
-  double x = 0, y = 0;
-  for (int n = 0; n < 4 * MaxSteps; ++n) {
-    const double t = x * x - y * y + cr;
-    y = (x + x) * y + ci;
-    x = t;
-    if (x * x + y * y > 4) return false;
-  }
-  return true;
-}
 
 // Every start point's count by the certified lanes with vectors TPair, or Undecided where
 // a test is left open (for the exact arithmetic). a: the real trap's A, or -1. Returns the
@@ -438,7 +424,15 @@ int CertifiedCounts(TEscapeRun& run, double a) {
   lanes.TrapDisc();
   const bool disc = lanes.discD > 0;
   // With a trap disc the kept points are left out: the disc ends the same orbits sooner.
-  const bool keep = !disc && Keeps(run.cr, run.ci);
+  // Whether the lanes should keep points for the other early ends: those ends only shorten
+  // orbits that never escape, and every one of them needs a bounded Fatou component: an
+  // attracting or parabolic cycle (which attracts the critical point 0), or a Siegel disc
+  // (whose boundary lies in the closure of the critical orbit). Where the orbit of 0 leaves
+  // the disc of radius 2 (within TrapDisc's 4096 steps), c lies outside the Mandelbrot set,
+  // the Julia set is a Cantor set without interior, and only orbits on it stay bounded, so
+  // the early ends would hardly ever apply: the keeping steps and the compares are left
+  // out. This decides only the work, never a count, so a plain double orbit suffices.
+  const bool keep = !disc && !lanes.criticalEscapes;
   lanes.firstKept = keep || (a > 0 && !disc) ? FirstKept : MaxSteps;
   lanes.FirstSteps(run);
   if (a > 0 && disc)
