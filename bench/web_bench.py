@@ -8,7 +8,8 @@ lastComputeMs (the same without the present), each the least of three presses
 (ORBIVANE_WEB_REPEATS sets another number), the page cross-origin isolated so that its clock is
 finer (Firefox counts whole milliseconds otherwise); the native time is bench_grid_bench's
 (thread CPU time, the least of three runs). The browser runs on the first core and the native
-benchmark, over and over while the page works through a button's grid, on the second, so that
+benchmark, over and over while the page works through a button's grid, on the second
+(ORBIVANE_WEB_CORES="BROWSER,NATIVE" names two others), so that
 what the shared machine does to one moment falls on both (a single run drifts by a fifth or more
 from one minute to the next); the native figures are the medians over those runs. Prints, per
 engine and button, the median and the slowest picture with the present and without, and their
@@ -28,8 +29,12 @@ import harness  # noqa: E402
 MODES = (("left", "InverseMode/fast"), ("right", "EscapeMode/fast"), ("middle", "RaysMode/fast"))
 
 
+# The browser's core and the native benchmark's: ORBIVANE_WEB_CORES="BROWSER,NATIVE" ("0,1").
+BROWSER_CORE, NATIVE_CORE = os.environ.get("ORBIVANE_WEB_CORES", "0,1").split(",")
+
+
 def native_once(bench, step, name):
-    r = subprocess.run(["taskset", "-c", "1", bench, f"--benchmark_filter=^{name}/",
+    r = subprocess.run(["taskset", "-c", NATIVE_CORE, bench, f"--benchmark_filter=^{name}/",
                         "--benchmark_format=json"], capture_output=True, text=True,
                        env={**os.environ, "ORBIVANE_GRID_STEP": str(step)})
     if r.returncode != 0:
@@ -66,6 +71,11 @@ def web(browser, step, button, repeats):
     """Per parameter the least of REPEATS presses' lastPictureMs and lastComputeMs: (median,
     (slowest, its c)) of each."""
     pictures, computes = [], []
+    for _ in range(10):  # the engine's compilers warmed up first: the first pictures take a tier's time
+        browser.mouse("mouseMoved", 61, 125)
+        browser.mouse("mousePressed", 61, 125, button, held=(button,))
+        browser.idle()
+        browser.mouse("mouseReleased", 61, 125, button)
     for x in range(61, 340, step):
         for y in range(125, 356, step):
             browser.mouse("mouseMoved", x, y)
@@ -105,7 +115,7 @@ def open_browser(name):
     if not program:
         return None, f"{name}: not installed (Debian package {Browser.package})"
     mask = os.sched_getaffinity(0)
-    os.sched_setaffinity(0, {0})
+    os.sched_setaffinity(0, {int(BROWSER_CORE)})
     try:
         for attempt in range(3):  # a start can fail on a loaded machine (another Xvfb took the display)
             try:
