@@ -6,7 +6,10 @@ import createOrbivane from './orbivane.js';
 
 const WIDTH = 708, HEIGHT = 487;
 const canvas = document.getElementById('orbivane');
-const context = canvas.getContext('2d', {alpha: false});
+// willReadFrequently keeps the canvas in memory rather than on the GPU: the present is then
+// a copy of the changed box, where WebKit's GPU canvas spent a millisecond or more a picture
+// uploading it (Chromium and Firefox present as fast either way).
+const context = canvas.getContext('2d', {alpha: false, willReadFrequently: true});
 const KIND = {pointerdown: 0, pointermove: 1, pointerup: 2, pointercancel: 3, lostpointercapture: 3};
 const TYPE = {__proto__: null, mouse: 0, pen: 1, touch: 2};  // any other type is a mouse's
 
