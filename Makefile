@@ -389,7 +389,8 @@ test-web-update: build web
 test: test-web-fingers test-web-update
 
 # Each picture's time in the page against the native build's, over grid_bench's 672 parameters,
-# side by side on the two cores.
+# side by side on the two cores, in Chromium, Firefox and WebKit in turn (ORBIVANE_WEB_ENGINES
+# picks some; an engine that is not installed is said and left out), with the present and without.
 bench-web: build web
 	python3 bench/web_bench.py build/web build/release/bench_grid_bench
 

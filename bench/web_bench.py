@@ -1,14 +1,19 @@
-"""Each picture's time in the page under headless Chromium against the native build, side by
-side: the grid of bench/grid_bench.cpp (every 10th window column X 61..331 and row Y 125..355, 672
-parameters; ORBIVANE_GRID_STEP sets another stride) for each button. The page's time is its own
-orbivane.lastPictureMs (from the event's handling to the present, wall time, the least of three
-presses; ORBIVANE_WEB_REPEATS sets another number), the page cross-origin isolated so that its
-clock counts microseconds; the native time is bench_grid_bench's (thread CPU time, the least of
-three runs). Chromium runs on the first core and the native benchmark, over and over while the
-page works through a button's grid, on the second, so that what the shared machine does to one
-moment falls on both (a single run drifts by a fifth or more from one minute to the next); the
-native figures are the medians over those runs. Prints the median and the slowest picture of each
-and their ratios.
+"""Each picture's time in the page under headless Chromium, headless Firefox and WebKit (MiniBrowser
+under Xvfb) against the native build, side by side: the grid of bench/grid_bench.cpp (every 10th
+window column X 61..331 and row Y 125..355, 672 parameters; ORBIVANE_GRID_STEP sets another
+stride) for each button. The engines are those of tests/web (harness.engine), in turn;
+ORBIVANE_WEB_ENGINES names others ("chromium firefox webkit" by default). The page's times are
+its own orbivane.lastPictureMs (from the event's handling to the present's end, wall time) and
+lastComputeMs (the same without the present), each the least of three presses
+(ORBIVANE_WEB_REPEATS sets another number), the page cross-origin isolated so that its clock is
+finer (Firefox counts whole milliseconds otherwise); the native time is bench_grid_bench's
+(thread CPU time, the least of three runs). The browser runs on the first core and the native
+benchmark, over and over while the page works through a button's grid, on the second
+(ORBIVANE_WEB_CORES="BROWSER,NATIVE" names two others), so that
+what the shared machine does to one moment falls on both (a single run drifts by a fifth or more
+from one minute to the next); the native figures are the medians over those runs. Prints, per
+engine and button, the median and the slowest picture with the present and without, and their
+ratios to native.
 usage: python3 bench/web_bench.py WEB_DIR BENCH_GRID_BENCH"""
 import json
 import os
@@ -19,17 +24,21 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
-import cdp  # noqa: E402
+import harness  # noqa: E402
 
 MODES = (("left", "InverseMode/fast"), ("right", "EscapeMode/fast"), ("middle", "RaysMode/fast"))
 
 
+# The browser's core and the native benchmark's: ORBIVANE_WEB_CORES="BROWSER,NATIVE" ("0,1").
+BROWSER_CORE, NATIVE_CORE = os.environ.get("ORBIVANE_WEB_CORES", "0,1").split(",")
+
+
 def native_once(bench, step, name):
-    r = subprocess.run(["taskset", "-c", "1", bench, f"--benchmark_filter=^{name}/",
+    r = subprocess.run(["taskset", "-c", NATIVE_CORE, bench, f"--benchmark_filter=^{name}/",
                         "--benchmark_format=json"], capture_output=True, text=True,
                        env={**os.environ, "ORBIVANE_GRID_STEP": str(step)})
     if r.returncode != 0:
-        raise cdp.Failure(f"{bench}: status {r.returncode}: {r.stderr.strip()}")
+        raise harness.Failure(f"{bench}: status {r.returncode}: {r.stderr.strip()}")
     b = json.loads(r.stdout)["benchmarks"][0]
     return b["median_us"] / 1000, b["max_us"] / 1000, int(b["pictures"]), b.get("label", "")
 
@@ -45,7 +54,7 @@ class Native(threading.Thread):
         try:
             while not self.done.is_set() or not self.runs:
                 self.runs.append(native_once(*self.args))
-        except cdp.Failure as e:
+        except harness.Failure as e:
             self.error = e
 
     def result(self):
@@ -59,65 +68,122 @@ class Native(threading.Thread):
 
 
 def web(browser, step, button, repeats):
-    """Per parameter the least of REPEATS presses' lastPictureMs; the slowest parameter's c."""
-    times = []
+    """Per parameter the least of REPEATS presses' lastPictureMs and lastComputeMs: (median,
+    (slowest, its c)) of each."""
+    pictures, computes = [], []
+    for _ in range(10):  # the engine's compilers warmed up first: the first pictures take a tier's time
+        browser.mouse("mouseMoved", 61, 125)
+        browser.mouse("mousePressed", 61, 125, button, held=(button,))
+        browser.idle()
+        browser.mouse("mouseReleased", 61, 125, button)
     for x in range(61, 340, step):
         for y in range(125, 356, step):
             browser.mouse("mouseMoved", x, y)
-            best = 1e9
+            best, best_compute = 1e9, 1e9
             for _ in range(repeats):
                 before = browser.eval("globalThis.orbivane.pictures")
                 browser.mouse("mousePressed", x, y, button, held=(button,))
-                ms, n = browser.eval("globalThis.orbivane.idle().then(() => "
-                                     "[globalThis.orbivane.lastPictureMs, globalThis.orbivane.pictures])")
+                ms, compute, n = browser.eval(
+                    "globalThis.orbivane.idle().then(() => [globalThis.orbivane.lastPictureMs, "
+                    "globalThis.orbivane.lastComputeMs, globalThis.orbivane.pictures])")
                 browser.mouse("mouseReleased", x, y, button)
                 if n != before + 1:
-                    raise cdp.Failure(f"a {button} press at ({x}, {y}) drew {n - before} pictures")
-                best = min(best, ms)
-            times.append((best, (x - 270) / 100, (240 - y) / 100))
-    times.sort()
-    return statistics.median(t[0] for t in times), times[-1], len(times)
+                    raise harness.Failure(f"a {button} press at ({x}, {y}) drew {n - before} pictures")
+                best, best_compute = min(best, ms), min(best_compute, compute)
+            c = ((x - 270) / 100, (240 - y) / 100)
+            pictures.append((best, c))
+            computes.append((best_compute, c))
+    out = []
+    for times in (pictures, computes):
+        times.sort()
+        out.append((statistics.median(t[0] for t in times), times[-1]))
+    return out, len(pictures)
+
+
+# The clock's step in the page: the least non-zero difference of performance.now() readings.
+CLOCK = """(() => { let least = Infinity, last = performance.now();
+  for (let i = 0; i < 2000000 && least > 0.0005; i++) {
+    const t = performance.now(); if (t > last) { least = Math.min(least, t - last); last = t; } }
+  return least; })()"""
+
+
+def open_browser(name):
+    """The engine NAME's browser on the first core (every process it starts inherits that), or a
+    sentence saying why there is none."""
+    find, Browser = harness.engine(name)
+    program = find()
+    if not program:
+        return None, f"{name}: not installed (Debian package {Browser.package})"
+    mask = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, {int(BROWSER_CORE)})
+    try:
+        for attempt in range(3):  # a start can fail on a loaded machine (another Xvfb took the display)
+            try:
+                return Browser(program), None
+            except harness.Failure as e:
+                if attempt == 2:
+                    return None, f"{name}: did not start: {e}"
+    finally:
+        os.sched_setaffinity(0, mask)
+
+
+def engine_rows(name, web_dir, bench, step, repeats):
+    browser, why = open_browser(name)
+    if browser is None:
+        return None, why
+    t0 = time.time()
+    server = harness.Server(web_dir, open(os.devnull, "w"), isolated=True)
+    rows = []
+    try:
+        browser.load(server.url())
+        isolated = browser.eval("globalThis.crossOriginIsolated === true")
+        clock = browser.eval(CLOCK)
+        for button, mode in MODES:
+            nat = Native(bench, step, mode)
+            nat.start()
+            page, n = web(browser, step, button, repeats)
+            rows.append((button, nat.result(), page, n))
+        problems = browser.problems
+    finally:
+        browser.close()
+        server.stop()
+    head = (f"{browser.version}: {time.time() - t0:.0f} s, {'' if isolated else 'not '}cross-origin isolated, "
+            f"the page's clock in steps of {clock * 1000:.1f} us")
+    if problems:
+        head += "; the page reported: " + "; ".join(problems)
+    return (name, head, rows), None
 
 
 def main():
     web_dir, bench = sys.argv[1], sys.argv[2]
     step = int(os.environ.get("ORBIVANE_GRID_STEP", "10"))
     repeats = int(os.environ.get("ORBIVANE_WEB_REPEATS", "3"))
-    chromium = cdp.find_chromium()
-    if not chromium:
-        print("no chromium (Debian package chromium)")
-        return 1
+    engines = os.environ.get("ORBIVANE_WEB_ENGINES", "chromium firefox webkit").split()
     if (os.cpu_count() or 1) < 2:
         print("one core: the page and the native build cannot run side by side")
         return 1
-    t0 = time.time()
-    log = open(os.devnull, "w")
-    server = cdp.Server(web_dir, log, isolated=True)  # performance.now() in microseconds
-    browser = cdp.Browser(chromium, cpus="0")
-    rows = []
-    try:
-        browser.load(server.url())
-        isolated = browser.eval("globalThis.crossOriginIsolated === true")
-        for button, name in MODES:
-            nat = Native(bench, step, name)
-            nat.start()
-            page = web(browser, step, button, repeats)
-            rows.append((button, nat.result(), page))
-        if browser.problems:
-            print("the page reported:", "; ".join(browser.problems))
-    finally:
-        browser.close()
-        server.stop()
-    print(f"Each picture's time over {rows[0][2][2]} parameters, in milliseconds "
-          f"(Chromium {browser.version}, {time.time() - t0:.0f} s in all; the page's clock in "
-          f"{'microseconds, cross-origin isolated' if isolated else 'tenths of a millisecond, not isolated'})")
-    print(f"{'button':8} {'web median':>10} {'native':>8} {'ratio':>6}   {'web slowest':>11} {'native':>8} {'ratio':>6}"
-          "   slowest web picture / native")
-    for button, (nmed, nmax, npics, label, runs), (med, (worst, re, im), n) in rows:
-        if npics != n:
-            raise cdp.Failure(f"{button}: {npics} native pictures, {n} in the page")
-        print(f"{button:8} {med:10.3f} {nmed:8.3f} {med / nmed:6.2f}   {worst:11.3f} {nmax:8.3f} {worst / nmax:6.2f}"
-              f"   c={re:.2f}{im:+.2f}i / {label.replace('max at ', '')} ({runs} native runs)")
+    measured = []
+    for name in engines:
+        result, why = engine_rows(name, web_dir, bench, step, repeats)
+        if result is None:
+            print(why)
+        else:
+            measured.append(result)
+            print(result[1], flush=True)
+    if not measured:
+        return 1
+    print(f"\nEach picture's time over {measured[0][2][0][3]} parameters, in milliseconds; "
+          "'+present' from the event to the present's end, 'compute' without the present")
+    print(f"{'engine':9} {'button':7} {'':9} {'median':>7} {'native':>7} {'ratio':>6}   {'slowest':>7} "
+          f"{'native':>7} {'ratio':>6}   slowest web picture / native")
+    for engine, _, rows in measured:
+        for button, (nmed, nmax, npics, label, runs), page, n in rows:
+            if npics != n:
+                raise harness.Failure(f"{button}: {npics} native pictures, {n} in the page")
+            for kind, (med, (worst, (re, im))) in zip(("+present", "compute"), page):
+                print(f"{engine:9} {button:7} {kind:9} {med:7.3f} {nmed:7.3f} {med / nmed:6.2f}   {worst:7.3f} "
+                      f"{nmax:7.3f} {worst / nmax:6.2f}   c={re:.2f}{im:+.2f}i / "
+                      f"{label.replace('max at ', '')} ({runs} native runs)")
     return 0
 
 

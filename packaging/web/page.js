@@ -6,7 +6,10 @@ import createOrbivane from './orbivane.js';
 
 const WIDTH = 708, HEIGHT = 487;
 const canvas = document.getElementById('orbivane');
-const context = canvas.getContext('2d', {alpha: false});
+// willReadFrequently keeps the canvas in memory rather than on the GPU: the present is then
+// a copy of the changed box, where WebKit's GPU canvas spent a millisecond or more a picture
+// uploading it (Chromium and Firefox present as fast either way).
+const context = canvas.getContext('2d', {alpha: false, willReadFrequently: true});
 const KIND = {pointerdown: 0, pointermove: 1, pointerup: 2, pointercancel: 3, lostpointercapture: 3};
 const TYPE = {__proto__: null, mouse: 0, pen: 1, touch: 2};  // any other type is a mouse's
 
@@ -17,7 +20,8 @@ const channel = new MessageChannel();
 // The object for tests, and the page's only global.
 const page = {
   pictures: 0,
-  lastPictureMs: 0,
+  lastPictureMs: 0,  // the last picture's time from the event's handling to the present's end
+  lastComputeMs: 0,  // the same without the present (the program's handling alone)
   heapBytes: () => (program ? program.HEAPU8.buffer.byteLength : 0),
   idle: () => (busy() ? new Promise((resolve) => waiting.push(resolve)) : Promise.resolve()),
 };
@@ -27,7 +31,7 @@ function busy() { return !program || scheduled || timer !== 0; }
 
 // The changed box of the blocks onto the canvas, the cursor, and the count of pictures.
 function present(pictures, started) {
-  const p = program;
+  const p = program, computed = performance.now();
   const left = p._orbivane_changed(0), top = p._orbivane_changed(1);
   const right = p._orbivane_changed(2), bottom = p._orbivane_changed(3);
   if (right > left && bottom > top) context.putImageData(image, 0, 0, left, top, right - left, bottom - top);
@@ -35,6 +39,7 @@ function present(pictures, started) {
   if (pictures > 0) {
     page.pictures += pictures;
     page.lastPictureMs = performance.now() - started;
+    page.lastComputeMs = computed - started;
   }
 }
 
