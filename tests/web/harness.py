@@ -105,8 +105,18 @@ class Page:
             .getBoundingClientRect(); return [r.left, r.top]; })()""")
 
     def ready(self):
-        """Waits for the page's start-up: orbivane.ready."""
-        self.eval("globalThis.orbivane.ready.then(() => true)")
+        """Waits for the page's start-up: orbivane.ready. An engine's driver may answer a load
+        before the page's module has run, when `orbivane` is still only the canvas by its id:
+        its promise is waited for until it is there (20 s at most)."""
+        self.eval("""new Promise((resolve, reject) => {
+            const since = performance.now();
+            (function look() {
+              const ready = globalThis.orbivane && globalThis.orbivane.ready;
+              if (ready && typeof ready.then === 'function') ready.then(() => resolve(true), reject);
+              else if (performance.now() - since > 20000) reject(new Error('the page never set orbivane.ready'));
+              else setTimeout(look, 20);
+            })();
+          })""")
         self.origin = self.canvas_origin()
 
     def dispatch_all(self, events):
