@@ -31,9 +31,9 @@ COLUMNS_=$(((339 - 61) / STEP + 1)) ROWS_=$(((355 - 125) / STEP + 1))
 EXPECTED=$((3 * COLUMNS_ * ROWS_))
 
 NAMES=() PROGS=() ARGS=()
-for spec in "$@"; do
-  prog=${spec%@*} arith=""
-  [ "$prog" != "$spec" ] && arith=${spec##*@}
+for sweep in "$@"; do
+  prog=${sweep%@*} arith=""
+  [ "$prog" != "$sweep" ] && arith=${sweep##*@}
   [ -x "$prog" ] || [[ ($prog == *.exe || $prog == *.js) && -f $prog ]] || { echo "crosscheck.sh: no program $prog" >&2; exit 2; }
   PROGS+=("$(realpath "$prog")")
   NAMES+=("$(basename "$(dirname "$(realpath "$prog")")")${arith:+-${arith//,/-}}")
