@@ -91,9 +91,9 @@ TComplex FarPointOutOfLine(const TTurns& turns, int num, double radius) { return
 }  // namespace ray_walk
 
 void DrawExternalRays() {
-#if defined(ORBIVANE_FMA_RAYS)
+#if defined(ORBIVANE_FMA_WALKS)
   if constexpr (DecidedFirst)
-    if (RayWalkWithFma()) return WalkRaysFma();
+    if (WalksWithFma()) return WalkRaysFma();
 #endif
   WalkRays();
 }

@@ -3,27 +3,8 @@
 // Includes render/state.h.
 #pragma once
 
+#include "render/fma_walks.h"
 #include "render/state.h"
-
-// Whether the fast layer of the software type takes its walk compiled for FMA (two-double
-// lanes with fused multiply-adds for the exact products): on x86-64 processors with AVX and
-// FMA, in the programs that hold that code (ORBIVANE_FMA_RAYS). The same points to the bit
-// either way; ForceRayWalkWithoutFma(true) takes the other code where both are there, for
-// tests and measurements. Shared by both arithmetics.
-inline bool RayWalkFmaAvailable() {
-#if defined(ORBIVANE_FMA_RAYS)
-  static const bool fma = (__builtin_cpu_init(), __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma"));
-  return fma;
-#else
-  return false;
-#endif
-}
-inline bool& RayWalkFmaForcedOff() {
-  static bool off = false;
-  return off;
-}
-inline void ForceRayWalkWithoutFma(bool off) { RayWalkFmaForcedOff() = off; }
-inline bool RayWalkWithFma() { return RayWalkFmaAvailable() && !RayWalkFmaForcedOff(); }
 
 ORBIVANE_ARITHMETIC_BEGIN
 

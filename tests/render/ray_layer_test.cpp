@@ -54,10 +54,10 @@ class RayLayerTest : public WorkBitmapTest {
     const TComplex c = Parameter;
     TLayerResult plain = Draw(DrawExternalRaysPlain);
     for (const bool withoutFma : {false, true}) {
-      if (withoutFma && !RayWalkFmaAvailable()) break;
-      ForceRayWalkWithoutFma(withoutFma);
+      if (withoutFma && !FmaWalksAvailable()) break;
+      ForceWalksWithoutFma(withoutFma);
       const TLayerResult fast = Draw(DrawExternalRays);
-      ForceRayWalkWithoutFma(false);
+      ForceWalksWithoutFma(false);
       const char* const walk = withoutFma ? " (the walk without FMA)" : "";
       EXPECT_TRUE(fast.pixels == plain.pixels) << "pixels differ for c = " << c << walk;
       EXPECT_EQ(fast.pen.X, plain.pen.X) << c << walk;
