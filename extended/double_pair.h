@@ -7,6 +7,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#if defined(__FMA__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 // The pair of doubles, or of lanes of doubles (complex/decided_lanes.h): each function below
 // is written once for both, and the lanes' operations are those of each lane's double.
@@ -33,11 +36,27 @@ template <typename T>
 
 // hi + lo = a * b exactly, hi the rounded product, for |a|, |b| < 2^995 and a product that
 // is 0 or at least 2^-968 in modulus (so that its error is a double). With a fused
-// multiply-add where the processor has one (for doubles; lanes always split); elsewhere by
-// Veltkamp's splitting into halves of 26 and 27 bits, whose four partial products are
-// exact (Dekker).
+// multiply-add where the processor has one (for doubles, and for two-double lanes where the
+// unit is compiled for x86's FMA); elsewhere by Veltkamp's splitting into halves of 26 and
+// 27 bits, whose four partial products are exact (Dekker). Both give the exact error, so
+// the very same pair.
 inline constexpr bool FusedMultiplyAdd =
 #if defined(__aarch64__) || defined(__FMA__)
+    true;
+#else
+    false;
+#endif
+// a b - p rounded once, for two-double lanes (only where FMA is compiled in).
+template <typename T>
+[[gnu::always_inline]] inline T LanesMultiplySubtract(T a, T b, T p) {
+#if defined(__FMA__) && defined(__x86_64__)
+  return std::bit_cast<T>(_mm_fmsub_pd(std::bit_cast<__m128d>(a), std::bit_cast<__m128d>(b), std::bit_cast<__m128d>(p)));
+#else
+  return a * b - p;  // never used
+#endif
+}
+inline constexpr bool FusedLanes =
+#if defined(__FMA__) && defined(__x86_64__)
     true;
 #else
     false;
@@ -52,6 +71,8 @@ template <typename T>
   const T p = a * b;
   if constexpr (FusedMultiplyAdd && sizeof(T) == sizeof(double)) {
     return {p, __builtin_fma(a, b, -p)};
+  } else if constexpr (FusedLanes && sizeof(T) == 16) {
+    return {p, LanesMultiplySubtract(a, b, p)};
   } else {
     const T ah = SplitHigh(a), al = a - ah;
     const T bh = SplitHigh(b), bl = b - bh;
@@ -63,6 +84,8 @@ template <typename T>
   const T p = a * a;
   if constexpr (FusedMultiplyAdd && sizeof(T) == sizeof(double)) {
     return {p, __builtin_fma(a, a, -p)};
+  } else if constexpr (FusedLanes && sizeof(T) == 16) {
+    return {p, LanesMultiplySubtract(a, a, p)};
   } else {
     const T ah = SplitHigh(a), al = a - ah;
     return {p, ((ah * ah - p) + 2 * (ah * al)) + al * al};

@@ -1,5 +1,6 @@
 #include "render/escape.h"
 
+#include "complex/decided.h"
 #include "render/escape_certified.h"
 
 #include <algorithm>
@@ -124,12 +125,17 @@ struct TExactLanes {
     ++n[K];
   }
 
-  // Lane k on its own to the end of its point.
+  // Lane k on its own to the end of its point. Where the extended type is the software one,
+  // the escape test and the step from doubles first (DecidedOutside, DecidedEscapeStep).
   void Finish(TEscapeRun& run, int k) {
     for (;;) {
       const double xr = zr[k], xi = zi[k];
-      const Extended p = static_cast<Extended>(xr) * xr, q = static_cast<Extended>(xi) * xi;
-      const bool escaped = (p + q > run.bound) & (n[k] != 0);
+      bool outside;
+      if (!(DecidedFirst && DecidedOutside(xr, xi, run.bound, outside))) {
+        const Extended p = static_cast<Extended>(xr) * xr, q = static_cast<Extended>(xi) * xi;
+        outside = p + q > run.bound;
+      }
+      const bool escaped = outside & (n[k] != 0);
       const bool cycle = ((Bits(xr) ^ sr[k]) | (Bits(xi) ^ si[k])) == 0;
       if (escaped | cycle | (n[k] == MaxSteps)) {
         run.counts[idx[k]] = static_cast<std::uint8_t>(escaped ? n[k] : MaxSteps);
@@ -139,10 +145,26 @@ struct TExactLanes {
         sr[k] = Bits(xr);
         si[k] = Bits(xi);
       }
-      zr[k] = static_cast<double>(p - q + run.cr);
-      zi[k] = static_cast<double>(2 * static_cast<Extended>(xr) * xi + run.ci);
+      TComplex next;
+      if (!(DecidedFirst && DecidedEscapeStep({xr, xi}, {run.cr, run.ci}, next))) {
+        const Extended p = static_cast<Extended>(xr) * xr, q = static_cast<Extended>(xi) * xi;
+        next = {static_cast<double>(p - q + run.cr), static_cast<double>(2 * static_cast<Extended>(xr) * xi + run.ci)};
+      }
+      zr[k] = next.Re;
+      zi[k] = next.Im;
       ++n[k];
     }
+  }
+
+  // The extended test R64(R64(x^2) + R64(y^2)) > bound (bound >= 4) from the double sum
+  // W = RN(RN(x^2) + RN(y^2)), for |x|, |y| < 2^500: both lie within a factor (1 +- 2^-52)
+  // of x^2 + y^2 (plus 2^-1073 where squares underflow), so W >= bound (1 + 2^-50) proves it
+  // and W <= bound (1 - 2^-50) disproves it; in between it is left open.
+  static bool DecidedOutside(double x, double y, double bound, bool& outside) {
+    if (!((std::fabs(x) < 0x1p500) & (std::fabs(y) < 0x1p500))) return false;
+    const double w = x * x + y * y;
+    outside = w >= bound * (1 + 0x1p-50);
+    return outside | (w <= bound * (1 - 0x1p-50));
   }
 };
 

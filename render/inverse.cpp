@@ -1,6 +1,7 @@
 #include "render/inverse.h"
 
 #include "complex/decided.h"
+#include "render/inverse_walk.h"
 
 #include <cmath>
 
@@ -18,53 +19,14 @@ const TComplex ComplexHalf = {0.5, 0.0};
 const TComplex ComplexQuarter = {0.25, 0.0};
 constexpr Extended MinusOneFifth = ExtendedConstant(-0xc.ccccccccccccccdp-6L);  // -0.2, nearest extended
 
-void SetWalkOffsets(const TComplex& z) {
-  WalkOffsetX = DoubleJuliaOffset(z.Re);
-  WalkOffsetY = DoubleJuliaOffset(z.Im);
-}
-
-// The point of the offsets and its negative: the pair is the same for either root.
-void LightWalkPair(TCanvas& canvas) {
-  canvas.SetPixel(140 + WalkOffsetX, 116 - WalkOffsetY, clBlue);
-  canvas.SetPixel(140 - WalkOffsetX, 116 + WalkOffsetY, clBlue);
-}
-
-void Negate(const TComplex& z, TComplex& r) {
-  const TComplex v = z;
-  r.Re = -v.Re;
-  r.Im = -v.Im;
-}
-
-}  // namespace
-
-double RandomReal() {
-  RandomState = RandomState * 134775813u + 1u;
-  return static_cast<double>(RandomState) / 4294967296.0;  // exact: a 32-bit integer over 2^32
-}
-
-namespace {
-
-// The walk's choices that depend on the parameter alone: the principal root for
-// Re c <= -0.2, and the threshold of the biased sign.
-struct TWalkRule {
-  bool principal;
-  double threshold;
-};
-
 TWalkRule WalkRule(const TComplex& c) {
   const Extended re = c.Re;
   return {re <= MinusOneFifth, re > MinusOneFifth && c.Im > 0 ? 1 - 0.77 : 0.77};  // 1 - 0.77 exact
 }
 
-// z or -z, one draw: z unless r < t.
-void SignByThreshold(const TComplex& z, double t, TComplex& r) {
-  if (RandomReal() >= t)
-    r = z;
-  else
-    Negate(z, r);
-}
-
 }  // namespace
+
+double RandomReal() { return NextRandomReal(); }
 
 void RandomSign(const TComplex& z, TComplex& r) { SignByThreshold(z, 0.5, r); }
 
@@ -87,36 +49,6 @@ void PrincipalSqrt(const TComplex& w, TComplex& r) {
   }
 }
 
-// s = R53(m64) with m64 within (2u + u^2) M of the modulus M (PairModulus); t = R53(R64(s +
-// Re w)) from the exact sum. For t > 0, the first part R53(R64(sqrt(t / 2))) (t / 2 exact)
-// from the root's pair, and the second part R53(R64(Im w / D64)) with D64 = R64(sqrt(2 t)) =
-// 2 R64(sqrt(t / 2)) within u of D = 2 sqrt(t / 2): the extended quotient lies within
-// (2u + O(u^2)) Q of Q = Im w / D, which is formed as q0 + rem / D within 2^-100 Q (q0
-// within a few ulps, rem = Im w - q0 D with the pair of D) and renormalised; Im w = 0 gives
-// the signed zero q0. t = 0 is left to the extended form.
-namespace {
-
-// DecidedPrincipalSqrt inline, for the walk's every step.
-[[gnu::always_inline]] inline bool DecidedPrincipalSqrtInline(const TComplex& w, TComplex& r) {
-  const double x = w.Re, y = w.Im;
-  if (!(PairRange(x) && PairRange(y)) || ((x == 0) & (y == 0))) return false;
-  const TDoublePair m = PairModulus(x, y);
-  double t;
-  if (!(RoundsTo(m.hi, m.lo, 0x1.00001p-63 * m.hi) && DecidedSum(m.hi, x, t) && t >= 0x1p-900)) return false;
-  double inv;  // 1 / D within 2^-50
-  const TDoublePair h = PairSqrt(0.5 * t, 0, inv);
-  if (!RoundsTo(h.hi, h.lo, 0x1.00001p-64 * h.hi)) return false;
-  const double dh = 2 * h.hi, dl = 2 * h.lo;
-  const double q0 = y * inv;
-  const TDoublePair p = TwoProduct(q0, dh);
-  const TDoublePair q = FastTwoSum(q0, (((y - p.hi) - p.lo) - q0 * dl) * inv);
-  if (!((y == 0) || RoundsTo(q.hi, q.lo, 0x1.00001p-63 * std::fabs(q.hi)))) return false;
-  r = {h.hi, y == 0 ? q0 : q.hi};
-  return true;
-}
-
-}  // namespace
-
 bool DecidedPrincipalSqrt(const TComplex& w, TComplex& r) { return DecidedPrincipalSqrtInline(w, r); }
 
 void StartInverseWalk() {
@@ -131,22 +63,8 @@ void StartInverseWalk() {
   SetWalkOffsets(WalkPoint);
 }
 
-namespace {
-
-// StepInverseWalk(i) under the rule of the parameter c; inline in the picture's loop.
-[[gnu::always_inline]] inline void StepWalk(int i, const TComplex& c, const TWalkRule& rule) {
-  TComplex w;
-  if (!(DecidedFirst && DecidedComplexSub(WalkPoint, c, w))) ComplexSub(WalkPoint, c, w);
-  if (rule.principal) {
-    if (!(DecidedFirst && DecidedPrincipalSqrtInline(w, WalkPoint))) PrincipalSqrt(w, WalkPoint);
-  } else {
-    if (!(DecidedFirst && DecidedComplexSqrt(w, WalkPoint))) ComplexSqrt(w, WalkPoint);
-  }
-  SetWalkOffsets(WalkPoint);
-  SignByThreshold(WalkPoint, i < 1000 || i > 4000 ? 0.5 : rule.threshold, WalkPoint);
-}
-
-}  // namespace
+void inverse_walk::ComplexSubOutOfLine(const TComplex& a, const TComplex& b, TComplex& r) { ComplexSub(a, b, r); }
+void inverse_walk::ComplexSqrtOutOfLine(const TComplex& w, TComplex& r) { ComplexSqrt(w, r); }
 
 void StepInverseWalk(int i) { StepWalk(i, Parameter, WalkRule(Parameter)); }
 
@@ -160,10 +78,11 @@ void DrawJuliaInverse() {
   LightWalkPair(canvas);
   const TComplex c = Parameter;
   const TWalkRule rule = WalkRule(c);
-  for (int i = 1; i <= 6000; ++i) {
-    StepWalk(i, c, rule);
-    LightWalkPair(canvas);  // pixels outside the bitmap are ignored
-  }
+#if defined(ORBIVANE_FMA_WALKS)
+  if constexpr (DecidedFirst)
+    if (WalksWithFma()) return WalkFma(canvas, c, rule);
+#endif
+  Walk(canvas, c, rule);
 }
 
 namespace {

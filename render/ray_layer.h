@@ -3,6 +3,7 @@
 // Includes render/state.h.
 #pragma once
 
+#include "render/fma_walks.h"
 #include "render/state.h"
 
 ORBIVANE_ARITHMETIC_BEGIN

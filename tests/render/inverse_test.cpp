@@ -1,12 +1,16 @@
 #include "render/inverse.h"
 
 #include "app/modes.h"
+#include "render/fma_walks.h"
 #include "render/work_bitmap.h"
 
+#include <bit>
 #include <cfenv>
+#include <cstdint>
 #include <cmath>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -202,6 +206,31 @@ TEST_F(InverseIteration, NoFloatingPointFaultOverTheSensitiveArea) {
     DrawCriticalOrbit();
     ASSERT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0)
         << "window point " << X << "," << Y;
+  });
+}
+
+// The cloud from the walk compiled for FMA and from the other, where the program holds both
+// (the software type's on processors with FMA): the same pixels, the same last point and the
+// same state of the generator, over the sensitive area.
+TEST_F(InverseIteration, WalkWithAndWithoutFmaLightsTheSameCloud) {
+  if (!FmaWalksAvailable()) GTEST_SKIP() << "this program or processor has no walk compiled for FMA";
+  ForSensitiveArea(13, [&](int X, int Y) {
+    std::vector<std::uint32_t> pictures[2];
+    TComplex last[2];
+    std::uint32_t state[2];
+    for (int k = 0; k < 2; ++k) {
+      ForceWalksWithoutFma(k == 1);
+      RandomState = 0x2468ace1u;
+      DrawJuliaInverse();
+      pictures[k] = Snapshot();
+      last[k] = WalkPoint;
+      state[k] = RandomState;
+    }
+    ForceWalksWithoutFma(false);
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "window point " << X << "," << Y;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(last[0].Re), std::bit_cast<std::uint64_t>(last[1].Re)) << X << "," << Y;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(last[0].Im), std::bit_cast<std::uint64_t>(last[1].Im)) << X << "," << Y;
+    EXPECT_EQ(state[0], state[1]) << X << "," << Y;
   });
 }
 

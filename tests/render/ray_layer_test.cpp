@@ -48,17 +48,24 @@ class RayLayerTest : public WorkBitmapTest {
     RayObserver = nullptr;
     return {Snapshot(), bitmap_.Canvas.PenPos(), bitmap_.Canvas.Pen.Color, std::move(seen.log)};
   }
-  // The fast layer against the plain one for Parameter; returns the plain one's result.
+  // The fast layer against the plain one for Parameter, with the walk compiled for FMA and
+  // without it where the program holds both; returns the plain one's result.
   TLayerResult ExpectLikeThePlainLayer() {
     const TComplex c = Parameter;
     TLayerResult plain = Draw(DrawExternalRaysPlain);
-    const TLayerResult fast = Draw(DrawExternalRays);
-    EXPECT_TRUE(fast.pixels == plain.pixels) << "pixels differ for c = " << c;
-    EXPECT_EQ(fast.pen.X, plain.pen.X) << c;
-    EXPECT_EQ(fast.pen.Y, plain.pen.Y) << c;
-    EXPECT_EQ(fast.penColour, plain.penColour) << c;
-    EXPECT_EQ(fast.log.size(), plain.log.size()) << c;
-    EXPECT_TRUE(fast.log == plain.log) << "points or segments differ for c = " << c;
+    for (const bool withoutFma : {false, true}) {
+      if (withoutFma && !FmaWalksAvailable()) break;
+      ForceWalksWithoutFma(withoutFma);
+      const TLayerResult fast = Draw(DrawExternalRays);
+      ForceWalksWithoutFma(false);
+      const char* const walk = withoutFma ? " (the walk without FMA)" : "";
+      EXPECT_TRUE(fast.pixels == plain.pixels) << "pixels differ for c = " << c << walk;
+      EXPECT_EQ(fast.pen.X, plain.pen.X) << c << walk;
+      EXPECT_EQ(fast.pen.Y, plain.pen.Y) << c << walk;
+      EXPECT_EQ(fast.penColour, plain.penColour) << c << walk;
+      EXPECT_EQ(fast.log.size(), plain.log.size()) << c << walk;
+      EXPECT_TRUE(fast.log == plain.log) << "points or segments differ for c = " << c << walk;
+    }
     return plain;
   }
 };
