@@ -2,18 +2,21 @@
 under Xvfb) against the native build, side by side: the grid of bench/grid_bench.cpp (every 10th
 window column X 61..331 and row Y 125..355, 672 parameters; ORBIVANE_GRID_STEP sets another
 stride) for each button. The engines are those of tests/web (harness.engine), in turn;
-ORBIVANE_WEB_ENGINES names others ("chromium firefox webkit" by default). The page's times are
-its own orbivane.lastPictureMs (from the event's handling to the present's end, wall time) and
-lastComputeMs (the same without the present), each the least of three presses
-(ORBIVANE_WEB_REPEATS sets another number), the page cross-origin isolated so that its clock is
-finer (Firefox counts whole milliseconds otherwise); the native time is bench_grid_bench's
-(thread CPU time, the least of three runs). The browser runs on the first core and the native
-benchmark, over and over while the page works through a button's grid, on the second
-(the first two cores of the affinity it is started with; ORBIVANE_WEB_CORES="BROWSER,NATIVE" names two), so that
-what the shared machine does to one moment falls on both (a single run drifts by a fifth or more
-from one minute to the next); the native figures are the medians over those runs. Prints, per
-engine and button, the median and the slowest picture with the present and without, and their
-ratios to native.
+ORBIVANE_WEB_ENGINES names others ("chromium firefox webkit" by default). At each parameter the
+page is given a move of the mouse there and a press of the button, as pointer events made in the
+page (ORBIVANE_WEB_INPUT=driver: as the driver's input), and its own clock times the press's
+picture: orbivane.lastPictureMs from the start of the program's handling to the end of the
+present (putImageData), lastComputeMs the same without the present. The grid is pressed once
+untimed, then three times (ORBIVANE_WEB_REPEATS) in the same order, and each parameter's time
+is the least of the three; the page is cross-origin isolated so that its clock is finer
+(Firefox counts whole milliseconds otherwise). The native time is bench_grid_bench's (thread
+CPU time, the least of three runs at each parameter). The browser runs on the first core and
+the native benchmark, over and over while the page works through a button's grid, on the second
+(the first two cores of the affinity this is started with; ORBIVANE_WEB_CORES="BROWSER,NATIVE"
+names two), so that what the shared machine does to one moment falls on both (a single run
+drifts by a fifth or more from one minute to the next); the native figures are the medians over
+those runs. Prints, per engine and button, the median and the slowest picture with the present
+and without, and their ratios to native; ORBIVANE_WEB_DUMP=FILE writes every press's two times.
 usage: python3 bench/web_bench.py WEB_DIR BENCH_GRID_BENCH"""
 import json
 import os
