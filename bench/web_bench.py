@@ -119,7 +119,7 @@ def web(browser, step, button, repeats, settle, driver_input):
     second picture would equal the first and its present would find nothing changed). With
     SETTLE each press waits until the page has rendered a frame after the move before it (the
     browser's rendering of the last present, on the same core, then out of its time: measured
-    here, it changed nothing but made every picture 5-10 % slower, the caches gone cold).
+    here, it made every picture 5-20 % slower and nothing steadier).
     The pointer events are made in the page (the time runs from the program's handling on, so
     the engine's input path is not in it), or with DRIVER_INPUT sent as input by the driver."""
     grid = [(x, y) for x in range(61, 340, step) for y in range(125, 356, step)]
