@@ -389,10 +389,17 @@ test-web-update: build web
 test: test-web-fingers test-web-update
 
 # Each picture's time in the page against the native build's, over grid_bench's 672 parameters,
-# side by side on the two cores, in Chromium, Firefox and WebKit in turn (ORBIVANE_WEB_ENGINES
-# picks some; an engine that is not installed is said and left out), with the present and without.
+# side by side on two cores (the first two it may run on: taskset -c 6,7 make bench-web), in
+# Chromium, Firefox and WebKit in turn (ORBIVANE_WEB_ENGINES picks some; an engine that is not
+# installed is said and left out), with the present and without. bench-web-kernel times the
+# reduced cases of bench/wasm_kernel.cpp (the escape lanes, the scalar loop, 128-bit products)
+# in each engine against the same file built natively.
+.PHONY: bench-web-kernel
 bench-web: build web
 	python3 bench/web_bench.py build/web build/release/bench_grid_bench
+
+bench-web-kernel: deps-web
+	python3 bench/wasm_kernel.py
 
 # ---- The window over SDL 3: Debian 13, Ubuntu 25.04 and later and Fedora ship as "SDL2"
 # sdl2-compat, the SDL2 interface over SDL 3. make sdl3-stack builds SDL 3.2.30 and

@@ -2,18 +2,21 @@
 under Xvfb) against the native build, side by side: the grid of bench/grid_bench.cpp (every 10th
 window column X 61..331 and row Y 125..355, 672 parameters; ORBIVANE_GRID_STEP sets another
 stride) for each button. The engines are those of tests/web (harness.engine), in turn;
-ORBIVANE_WEB_ENGINES names others ("chromium firefox webkit" by default). The page's times are
-its own orbivane.lastPictureMs (from the event's handling to the present's end, wall time) and
-lastComputeMs (the same without the present), each the least of three presses
-(ORBIVANE_WEB_REPEATS sets another number), the page cross-origin isolated so that its clock is
-finer (Firefox counts whole milliseconds otherwise); the native time is bench_grid_bench's
-(thread CPU time, the least of three runs). The browser runs on the first core and the native
-benchmark, over and over while the page works through a button's grid, on the second
-(ORBIVANE_WEB_CORES="BROWSER,NATIVE" names two others), so that
-what the shared machine does to one moment falls on both (a single run drifts by a fifth or more
-from one minute to the next); the native figures are the medians over those runs. Prints, per
-engine and button, the median and the slowest picture with the present and without, and their
-ratios to native.
+ORBIVANE_WEB_ENGINES names others ("chromium firefox webkit" by default). At each parameter the
+page is given a move of the mouse there and a press of the button, as pointer events made in the
+page (ORBIVANE_WEB_INPUT=driver: as the driver's input), and its own clock times the press's
+picture: orbivane.lastPictureMs from the start of the program's handling to the end of the
+present (putImageData), lastComputeMs the same without the present. The grid is pressed once
+untimed, then three times (ORBIVANE_WEB_REPEATS) in the same order, and each parameter's time
+is the least of the three; the page is cross-origin isolated so that its clock is finer
+(Firefox counts whole milliseconds otherwise). The native time is bench_grid_bench's (thread
+CPU time, the least of three runs at each parameter). The browser runs on the first core and
+the native benchmark, over and over while the page works through a button's grid, on the second
+(the first two cores of the affinity this is started with; ORBIVANE_WEB_CORES="BROWSER,NATIVE"
+names two), so that what the shared machine does to one moment falls on both (a single run
+drifts by a fifth or more from one minute to the next); the native figures are the medians over
+those runs. Prints, per engine and button, the median and the slowest picture with the present
+and without, and their ratios to native; ORBIVANE_WEB_DUMP=FILE writes every press's two times.
 usage: python3 bench/web_bench.py WEB_DIR BENCH_GRID_BENCH"""
 import json
 import os
@@ -29,8 +32,22 @@ import harness  # noqa: E402
 MODES = (("left", "InverseMode/fast"), ("right", "EscapeMode/fast"), ("middle", "RaysMode/fast"))
 
 
-# The browser's core and the native benchmark's: ORBIVANE_WEB_CORES="BROWSER,NATIVE" ("0,1").
-BROWSER_CORE, NATIVE_CORE = os.environ.get("ORBIVANE_WEB_CORES", "0,1").split(",")
+
+
+def cores():
+    """The browser's core and the native benchmark's: ORBIVANE_WEB_CORES="BROWSER,NATIVE", else the
+    first two of the cores this process may run on (taskset -c 6,7 python3 ... gives 6 and 7)."""
+    given = os.environ.get("ORBIVANE_WEB_CORES")
+    if given:
+        browser, native = given.split(",")
+        return browser.strip(), native.strip()
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < 2:
+        return None, None
+    return str(allowed[0]), str(allowed[1])
+
+
+BROWSER_CORE, NATIVE_CORE = cores()
 
 
 def native_once(bench, step, name):
@@ -67,37 +84,83 @@ class Native(threading.Thread):
                 self.runs[0][2], worst[3], len(self.runs))
 
 
-def web(browser, step, button, repeats):
+# A frame of the page's rendering: the task after the next animation frame's callbacks.
+FRAME = "new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(true), 0)))"
+
+# One timed press made in the page: a move of the mouse to (X, Y), the page idle (and with
+# SETTLE a frame rendered), a press of the button, the page idle again, the release; its value
+# is the press's lastPictureMs, lastComputeMs and the number of pictures it drew.
+PRESS = """(async () => {
+  const c = document.getElementById('orbivane'), r = c.getBoundingClientRect(), o = globalThis.orbivane;
+  const fire = (type, buttons, button) => c.dispatchEvent(new PointerEvent(type, {pointerType: 'mouse',
+    pointerId: 1, isPrimary: true, bubbles: true, cancelable: true, composed: true, button, buttons,
+    clientX: r.left + %(x)d + 0.5, clientY: r.top + %(y)d + 0.5}));
+  fire('pointermove', 0, -1);
+  await o.idle();
+  if (%(settle)s) await %(frame)s;
+  const before = o.pictures;
+  fire('pointerdown', %(mask)d, %(button)d);
+  await o.idle();
+  const out = [o.lastPictureMs, o.lastComputeMs, o.pictures - before];
+  fire('pointerup', 0, %(button)d);
+  await o.idle();
+  return out;
+})()"""
+BUTTON = {"left": (1, 0), "right": (2, 2), "middle": (4, 1)}  # buttons mask, button
+
+
+def web(browser, step, button, repeats, settle, driver_input):
     """Per parameter the least of REPEATS presses' lastPictureMs and lastComputeMs: (median,
-    (slowest, its c)) of each."""
-    pictures, computes = [], []
-    for _ in range(10):  # the engine's compilers warmed up first: the first pictures take a tier's time
-        browser.mouse("mouseMoved", 61, 125)
-        browser.mouse("mousePressed", 61, 125, button, held=(button,))
-        browser.idle()
-        browser.mouse("mouseReleased", 61, 125, button)
-    for x in range(61, 340, step):
-        for y in range(125, 356, step):
+    (slowest, its c)) of each, the raw presses beside. The grid is pressed once untimed (every
+    function the pictures run compiled by the engine's optimising tier, which some engines start
+    only after a function has run for a while), then REPEATS times in the same order: each timed
+    press follows the picture of the parameter before it, so that its present has a whole new
+    Julia pane to put, as every picture of a drag has (pressed again at one parameter, the
+    second picture would equal the first and its present would find nothing changed). With
+    SETTLE each press waits until the page has rendered a frame after the move before it (the
+    browser's rendering of the last present, on the same core, then out of its time: measured
+    here, it made every picture 5-20 % slower and nothing steadier).
+    The pointer events are made in the page (the time runs from the program's handling on, so
+    the engine's input path is not in it), or with DRIVER_INPUT sent as input by the driver."""
+    grid = [(x, y) for x in range(61, 340, step) for y in range(125, 356, step)]
+    mask, code = BUTTON[button]
+
+    def press(x, y):
+        if not driver_input:
+            ms, compute, n = browser.eval(PRESS % {"x": x, "y": y, "mask": mask, "button": code,
+                                                   "settle": "true" if settle else "false", "frame": FRAME})
+        else:
             browser.mouse("mouseMoved", x, y)
-            best, best_compute = 1e9, 1e9
-            for _ in range(repeats):
-                before = browser.eval("globalThis.orbivane.pictures")
-                browser.mouse("mousePressed", x, y, button, held=(button,))
-                ms, compute, n = browser.eval(
-                    "globalThis.orbivane.idle().then(() => [globalThis.orbivane.lastPictureMs, "
-                    "globalThis.orbivane.lastComputeMs, globalThis.orbivane.pictures])")
-                browser.mouse("mouseReleased", x, y, button)
-                if n != before + 1:
-                    raise harness.Failure(f"a {button} press at ({x}, {y}) drew {n - before} pictures")
-                best, best_compute = min(best, ms), min(best_compute, compute)
-            c = ((x - 270) / 100, (240 - y) / 100)
-            pictures.append((best, c))
-            computes.append((best_compute, c))
+            browser.idle()
+            if settle:
+                browser.eval(FRAME)
+            before = browser.eval("globalThis.orbivane.pictures")
+            browser.mouse("mousePressed", x, y, button, held=(button,))
+            ms, compute, after = browser.eval(
+                "globalThis.orbivane.idle().then(() => [globalThis.orbivane.lastPictureMs, "
+                "globalThis.orbivane.lastComputeMs, globalThis.orbivane.pictures])")
+            browser.mouse("mouseReleased", x, y, button)
+            n = after - before
+        if n != 1:
+            raise harness.Failure(f"a {button} press at ({x}, {y}) drew {n} pictures")
+        return ms, compute
+
+    for x, y in grid:
+        press(x, y)
+    runs = {point: [] for point in grid}
+    for _ in range(repeats):
+        for point in grid:
+            runs[point].append(press(*point))
+    pictures, computes = [], []
+    for (x, y), times in runs.items():
+        c = ((x - 270) / 100, (240 - y) / 100)
+        pictures.append((min(t[0] for t in times), c))
+        computes.append((min(t[1] for t in times), c))
     out = []
     for times in (pictures, computes):
         times.sort()
         out.append((statistics.median(t[0] for t in times), times[-1]))
-    return out, len(pictures)
+    return out, len(pictures), [(x, y, times) for (x, y), times in runs.items()]
 
 
 # The clock's step in the page: the least non-zero difference of performance.now() readings.
@@ -127,7 +190,7 @@ def open_browser(name):
         os.sched_setaffinity(0, mask)
 
 
-def engine_rows(name, web_dir, bench, step, repeats):
+def engine_rows(name, web_dir, bench, step, repeats, settle, driver_input, dumps):
     browser, why = open_browser(name)
     if browser is None:
         return None, why
@@ -141,8 +204,9 @@ def engine_rows(name, web_dir, bench, step, repeats):
         for button, mode in MODES:
             nat = Native(bench, step, mode)
             nat.start()
-            page, n = web(browser, step, button, repeats)
+            page, n, raw = web(browser, step, button, repeats, settle, driver_input)
             rows.append((button, nat.result(), page, n))
+            dumps.append({"engine": name, "button": button, "presses": raw})
         problems = browser.problems
     finally:
         browser.close()
@@ -158,18 +222,23 @@ def main():
     web_dir, bench = sys.argv[1], sys.argv[2]
     step = int(os.environ.get("ORBIVANE_GRID_STEP", "10"))
     repeats = int(os.environ.get("ORBIVANE_WEB_REPEATS", "3"))
+    settle = os.environ.get("ORBIVANE_WEB_SETTLE", "0") == "1"
+    driver_input = os.environ.get("ORBIVANE_WEB_INPUT", "page") == "driver"
     engines = os.environ.get("ORBIVANE_WEB_ENGINES", "chromium firefox webkit").split()
-    if (os.cpu_count() or 1) < 2:
+    if BROWSER_CORE is None:
         print("one core: the page and the native build cannot run side by side")
         return 1
-    measured = []
+    measured, dumps = [], []
     for name in engines:
-        result, why = engine_rows(name, web_dir, bench, step, repeats)
+        result, why = engine_rows(name, web_dir, bench, step, repeats, settle, driver_input, dumps)
         if result is None:
             print(why)
         else:
             measured.append(result)
             print(result[1], flush=True)
+    if os.environ.get("ORBIVANE_WEB_DUMP"):  # every press's two times, per engine and button
+        with open(os.environ["ORBIVANE_WEB_DUMP"], "w") as f:
+            json.dump(dumps, f)
     if not measured:
         return 1
     print(f"\nEach picture's time over {measured[0][2][0][3]} parameters, in milliseconds; "

@@ -24,6 +24,35 @@ struct TPixelBox {
   constexpr bool Empty() const { return Right <= Left || Bottom <= Top; }
 };
 
+// The first pixel of [0, n) where a and b differ, n when they are equal. Blocks of 64 pixels
+// are reduced without a branch inside (which a compiler turns into vector instructions), and
+// only the block that differs is searched pixel by pixel: memcmp, which std::equal calls, is a
+// byte loop in some C libraries (emscripten's), and a present compares the whole window.
+inline int FirstDifference(const std::uint32_t* a, const std::uint32_t* b, int n) {
+  constexpr int block = 64;
+  int i = 0;
+  for (; i + block <= n; i += block) {
+    std::uint32_t any = 0;
+    for (int j = 0; j < block; ++j) any |= a[i + j] ^ b[i + j];
+    if (any != 0) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// One past the last pixel of [0, n) where a and b differ, 0 when they are equal; blocks as above.
+inline int EndOfDifferences(const std::uint32_t* a, const std::uint32_t* b, int n) {
+  constexpr int block = 64;
+  int i = n;
+  for (; i >= block; i -= block) {
+    std::uint32_t any = 0;
+    for (int j = i - block; j < i; ++j) any |= a[j] ^ b[j];
+    if (any != 0) break;
+  }
+  while (i > 0 && a[i - 1] == b[i - 1]) --i;
+  return i;
+}
+
 // The smallest box that holds every pixel where two width x height pictures differ;
 // empty when they are equal.
 inline TPixelBox ChangedBox(const std::uint32_t* now, const std::uint32_t* before, int width, int height) {
@@ -31,10 +60,9 @@ inline TPixelBox ChangedBox(const std::uint32_t* now, const std::uint32_t* befor
   for (int y = 0; y < height; ++y) {
     const std::uint32_t* a = now + static_cast<std::ptrdiff_t>(width) * y;
     const std::uint32_t* b = before + static_cast<std::ptrdiff_t>(width) * y;
-    if (std::equal(a, a + width, b)) continue;
-    int left = 0, right = width;
-    while (a[left] == b[left]) ++left;
-    while (a[right - 1] == b[right - 1]) --right;
+    const int left = FirstDifference(a, b, width);
+    if (left == width) continue;
+    const int right = EndOfDifferences(a, b, width);
     box = {std::min(box.Left, left), std::min(box.Top, y), std::max(box.Right, right), y + 1};
   }
   return box.Empty() ? TPixelBox{} : box;

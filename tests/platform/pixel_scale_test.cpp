@@ -81,6 +81,31 @@ TEST_F(PixelScalePicture, ChangedBoxIsTheSmallestBoxOfTheDifferences) {
   }
 }
 
+// Rows wider than the blocks of 64 pixels that are compared at once: every pixel and every pair
+// of pixels at and around the blocks' edges and in the partial block at the end.
+TEST(PixelScale, ChangedBoxFindsDifferencesAnywhereInAWideRow) {
+  constexpr int W = 3 * 64 + 11, H = 3;
+  std::vector<std::uint32_t> before(W * H), now;
+  for (std::size_t i = 0; i < before.size(); ++i) before[i] = static_cast<std::uint32_t>(0x9E3779B9u * (i + 1));
+  for (int x = 0; x < W; ++x) {
+    now = before;
+    now[static_cast<std::size_t>(W + x)] ^= 1u << (x % 32);
+    const TPixelBox box = ChangedBox(now.data(), before.data(), W, H);
+    EXPECT_TRUE(box.Left == x && box.Right == x + 1 && box.Top == 1 && box.Bottom == 2) << "pixel " << x;
+  }
+  const int edges[] = {0, 1, 62, 63, 64, 65, 127, 128, 191, 192, 193, W - 2, W - 1};
+  for (const int x1 : edges)
+    for (const int x2 : edges) {
+      if (x2 < x1) continue;
+      now = before;
+      now[static_cast<std::size_t>(x1)] ^= 0x800000;
+      now[static_cast<std::size_t>(2 * W + x2)] ^= 0x000001;
+      const TPixelBox box = ChangedBox(now.data(), before.data(), W, H);
+      EXPECT_TRUE(box.Left == x1 && box.Right == x2 + 1 && box.Top == 0 && box.Bottom == 3)
+          << "pixels " << x1 << " and " << x2;
+    }
+}
+
 TEST_F(PixelScalePicture, EveryBlockOfTheBoxHoldsItsSourcePixelAndNothingElseIsWritten) {
   constexpr std::uint32_t untouched = 0xDEADBEEF;
   for (const TPixelBox box : {TPixelBox{0, 0, W, H}, TPixelBox{2, 1, 5, 4}, TPixelBox{6, 4, 7, 5}})
