@@ -9,8 +9,8 @@
 // inverse, escape or rays. bench/node_grid.py runs two such programs side by side and forms
 // the ratios.
 //
-// `orbivane-gridtime [--arithmetic x87|software] [--runs N] [--step S] [--modes ier]`: the
-// arithmetic as in the other tools, N runs a picture (3 unless given), every S-th column and
+// `orbivane-gridtime [--arithmetic x87|software] [--lanes 2|4] [--runs N] [--step S] [--modes ier]`:
+// the arithmetic and the escape lanes' width as in the other tools, N runs a picture (3 unless given), every S-th column and
 // row (10 unless given), only the modes named by their letters. A bad command line is named
 // on standard error with the usage, exit status 2.
 #include "app/form1.h"
@@ -87,7 +87,7 @@ int GridTimes(int runs, int step, const char* modes);
 #endif
 
 int main(int argc, char** argv) {
-  const TCommandLine line = {"orbivane-gridtime", "[--arithmetic x87|software] [--runs N >= 1] [--step S >= 1] [--modes MODES of i, e, r]"};
+  const TCommandLine line = {"orbivane-gridtime", "[--arithmetic x87|software] [--lanes 2|4] [--runs N >= 1] [--step S >= 1] [--modes MODES of i, e, r]"};
   bool forced = false;
   TArithmetic arithmetic = TArithmetic::X87;
   long runs = 3, step = 10;
@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(arg, "--arithmetic") == 0) {
       arithmetic = ParseArithmeticOption(line, argc, argv, i);
       forced = true;
+    } else if (std::strcmp(arg, "--lanes") == 0) {
+      ParseLanesOption(line, argc, argv, i);
     } else if (std::strcmp(arg, "--runs") == 0) {
       const char* v = value("a whole number");
       if (!ParseWholeNumber(v, 1, 1000, runs)) RejectArgument(line, std::string("--runs '") + v + "' is not a whole number in 1..1000");

@@ -8,7 +8,7 @@ node's over native's. Prints each mode's median and worst ratio, every parameter
 exceeds the goal, and one line per mode "goal holds/MISSED: ...".
 The two cores are the first two that this process may run on (taskset -c 4,5 python3 ... picks
 4 and 5), unless --cores A,B names them.
-usage: node_grid.py [--goal LIMIT] [--rounds N] [--runs R] [--step S] [--modes ier] [--cores A,B] NATIVE_GRIDTIME WASM_GRIDTIME_JS"""
+usage: node_grid.py [--goal LIMIT] [--rounds N] [--runs R] [--step S] [--modes ier] [--cores A,B] [--native-lanes 2|4] NATIVE_GRIDTIME WASM_GRIDTIME_JS"""
 import argparse, os, statistics, subprocess, sys
 
 ap = argparse.ArgumentParser(description="node against native, over the benchmarks' grid")
@@ -18,6 +18,7 @@ ap.add_argument("--runs", type=int, default=5, help="runs of each picture within
 ap.add_argument("--step", type=int, default=10, help="every STEP-th column and row (10: the grid)")
 ap.add_argument("--modes", default="ier", help="the modes by their letters (ier)")
 ap.add_argument("--cores", help="the two cores, A,B")
+ap.add_argument("--native-lanes", choices=("2", "4"), help="the native escape lanes forced to this width")
 ap.add_argument("native")
 ap.add_argument("wasm")
 opt = ap.parse_args()
@@ -30,7 +31,8 @@ if len(cores) != 2:
     sys.exit("node_grid.py: two cores are needed")
 
 tail = ["--runs", str(opt.runs), "--step", str(opt.step), "--modes", opt.modes]
-programs = {"native": [opt.native, "--arithmetic", "x87"] + tail,
+lanes = ["--lanes", opt.native_lanes] if opt.native_lanes else []
+programs = {"native": [opt.native, "--arithmetic", "x87"] + lanes + tail,
             "node": ["node", opt.wasm] + tail}
 
 
