@@ -4,7 +4,7 @@
 // WebAssembly under node. The program is started (creation handler, first paint) once; then
 // for each mode in turn (inverse, escape, rays) and each parameter, placed by
 // SetParameterFromMouse(X, Y), the mode's whole sequence runs RUNS times and the least
-// wall-clock time of them is printed (after an untimed pass of the mode over every third
+// wall-clock time of them is printed (after untimed passes of the mode over every third
 // parameter), one line a picture: "MODE X Y SECONDS", MODE being
 // inverse, escape or rays. bench/node_grid.py runs two such programs side by side and forms
 // the ratios.
@@ -51,14 +51,18 @@ int GridTimes(int runs, int step, const char* modes) {
   window.Start();
   for (const TTimedMode& m : kTimedModes) {
     if (!std::strchr(modes, m.letter)) continue;
-    // Untimed first, at every third point of the grid: so that a just-in-time compiler (V8's
-    // for WebAssembly starts each function in a baseline tier) has optimised the mode's code
-    // before the first picture is timed.
-    for (int X = kLeft; X <= kRight; X += 3 * step)
-      for (int Y = kTop; Y <= kBottom; Y += 3 * step) {
-        SetParameterFromMouse(X, Y);
-        m.run();
-      }
+    // Untimed first, at every third point of the grid and for at least half a second: so
+    // that a just-in-time compiler (V8's for WebAssembly starts each function in a baseline
+    // tier and optimises it on another thread, which shares the one core) has optimised the
+    // mode's code before the first picture is timed.
+    const double warm = Seconds();
+    do
+      for (int X = kLeft; X <= kRight; X += 3 * step)
+        for (int Y = kTop; Y <= kBottom; Y += 3 * step) {
+          SetParameterFromMouse(X, Y);
+          m.run();
+        }
+    while (Seconds() - warm < 0.5);
     for (int X = kLeft; X <= kRight; X += step)
       for (int Y = kTop; Y <= kBottom; Y += step) {
         SetParameterFromMouse(X, Y);

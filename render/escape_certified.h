@@ -308,11 +308,22 @@ struct TCertified {
   // The first steps of every start point, eight at a time in a row, with no lane refilled:
   // most points of most pictures escape (or are handed over) within them. The others are
   // marked pending for Run, which takes them again from the start.
+  //
+  // Where a lane's stop is recorded in the loop, a branch to scalar code per stopping vector
+  // takes each of its lanes out through memory; under WebAssembly (whose engines keep few
+  // vectors in registers across such code) each lane's count is instead carried in a vector,
+  // selected without a branch as the lane stops, and stored with the pending ones at the end:
+  // the same byte for each point either way.
   void FirstSteps(TEscapeRun& run) const {
+#if defined(__wasm__)
+    constexpr bool CountsInVectors = true;
+#else
+    constexpr bool CountsInVectors = false;
+#endif
     const TPair pcr = TPair{} + cr, pci = TPair{} + ci, plo = TPair{} + rlo, pe = TPair{} + e;
     for (int t0 = 0; t0 < Points; t0 += LW * Pairs) {
       TPair x[Pairs], y[Pairs], dk[Pairs];
-      TMask alive[Pairs];
+      TMask alive[Pairs], count[Pairs];  // count: that of each stopped lane, Pending for the others
       for (int k = 0; k < Pairs; ++k) {
         double w1[2][LW];
         for (int l = 0; l < LW; ++l) {
@@ -325,6 +336,7 @@ struct TCertified {
         std::memcpy(&y[k], w1[1], sizeof y[k]);
         dk[k] = TPair{} + e0;
         alive[k] = TMask{} - 1;
+        count[k] = TMask{} + Pending;
       }
       for (int step = 1; step <= FirstStepsCount; ++step) {
         TMask any = TMask{};
@@ -334,7 +346,11 @@ struct TCertified {
           const TPair r = VectorSqrt(xx + yy);
           const TPair s = r + dk[k];
           const TMask stop = (s > plo) & alive[k];
-          if (VectorAny(stop)) [[unlikely]] {
+          if constexpr (CountsInVectors) {
+            const TMask proven = (r - dk[k]) > (TPair{} + rhi);  // escaped: the count is step, else Undecided
+            static_assert(Undecided == 0);
+            count[k] = (stop & proven & (TMask{} + step)) | (~stop & count[k]);
+          } else if (VectorAny(stop)) [[unlikely]] {
             const TPair margin = r - dk[k];
             for (int l = 0; l < LW; ++l)
               if (stop[l]) run.counts[t0 + LW * k + l] = margin[l] > rhi ? static_cast<std::uint8_t>(step) : Undecided;
@@ -349,7 +365,10 @@ struct TCertified {
       }
       for (int k = 0; k < Pairs; ++k)
         for (int l = 0; l < LW; ++l)
-          if (alive[k][l]) run.counts[t0 + LW * k + l] = Pending;
+          if constexpr (CountsInVectors)
+            run.counts[t0 + LW * k + l] = static_cast<std::uint8_t>(count[k][l]);
+          else if (alive[k][l])
+            run.counts[t0 + LW * k + l] = Pending;
     }
     run.next = 0;
   }
