@@ -5,17 +5,20 @@
 // for each mode in turn (inverse, escape, rays) and each parameter, placed by
 // SetParameterFromMouse(X, Y), the mode's whole sequence runs RUNS times and the least
 // wall-clock time of them is printed (after untimed passes of the mode over every third
-// parameter), one line a picture: "MODE X Y SECONDS", MODE being
-// inverse, escape or rays. bench/node_grid.py runs two such programs side by side and forms
-// the ratios.
+// parameter), one line a picture: "MODE X Y SECONDS", MODE being inverse, escape or rays.
+// bench/node_grid.py runs two such programs side by side and forms the ratios.
 //
-// `orbivane-gridtime [--arithmetic x87|software] [--lanes 2|4] [--runs N] [--step S] [--modes ier]`:
-// the arithmetic and the escape lanes' width as in the other tools, N runs a picture (3 unless given), every S-th column and
-// row (10 unless given), only the modes named by their letters. A bad command line is named
-// on standard error with the usage, exit status 2.
+// `orbivane-gridtime [--arithmetic x87|software] [--lanes 2|4] [--runs N] [--step S]
+// [--modes MODES]`: the arithmetic and the escape lanes' width as in the other tools, N runs
+// a picture (3 unless given), every S-th column and row (10 unless given), only the modes
+// named by their letters (i, e, r unless given; l adds the ray layer alone, "layer", drawn
+// over its escape picture made untimed). A bad command line is named on standard error with
+// the usage, exit status 2.
 #include "app/form1.h"
 #include "app/modes.h"
 #include "platform/headless/headless.h"
+#include "render/escape.h"
+#include "render/ray_layer.h"
 #include "render/state.h"
 #include "tools/command_line.h"
 
@@ -29,12 +32,22 @@ ORBIVANE_ARITHMETIC_BEGIN
 
 namespace {
 
+// The ray layer alone (letter l, not among the default modes), drawn over the escape
+// picture of its parameter, which is made untimed: the part of the rays picture that is not
+// the escape picture's.
+void EscapeLayer() { DrawJuliaEscape(); }
+void NoPreparation() {}
+
 struct TTimedMode {
   const char* name;
   char letter;
+  void (*prepare)();
   void (*run)();
 };
-const TTimedMode kTimedModes[] = {{"inverse", 'i', RunInverseMode}, {"escape", 'e', RunEscapeMode}, {"rays", 'r', RunRaysMode}};
+const TTimedMode kTimedModes[] = {{"inverse", 'i', NoPreparation, RunInverseMode},
+                                  {"escape", 'e', NoPreparation, RunEscapeMode},
+                                  {"rays", 'r', NoPreparation, RunRaysMode},
+                                  {"layer", 'l', EscapeLayer, DrawExternalRays}};
 
 constexpr int kLeft = 61, kRight = 339, kTop = 125, kBottom = 355;  // grid_bench's bounds
 
@@ -60,12 +73,14 @@ int GridTimes(int runs, int step, const char* modes) {
       for (int X = kLeft; X <= kRight; X += 3 * step)
         for (int Y = kTop; Y <= kBottom; Y += 3 * step) {
           SetParameterFromMouse(X, Y);
+          m.prepare();
           m.run();
         }
     while (Seconds() - warm < 0.5);
     for (int X = kLeft; X <= kRight; X += step)
       for (int Y = kTop; Y <= kBottom; Y += step) {
         SetParameterFromMouse(X, Y);
+        m.prepare();
         double best = 1e30;
         for (int r = 0; r < runs; ++r) {
           const double t0 = Seconds();
@@ -91,7 +106,7 @@ int GridTimes(int runs, int step, const char* modes);
 #endif
 
 int main(int argc, char** argv) {
-  const TCommandLine line = {"orbivane-gridtime", "[--arithmetic x87|software] [--lanes 2|4] [--runs N >= 1] [--step S >= 1] [--modes MODES of i, e, r]"};
+  const TCommandLine line = {"orbivane-gridtime", "[--arithmetic x87|software] [--lanes 2|4] [--runs N >= 1] [--step S >= 1] [--modes MODES of i, e, r, l]"};
   bool forced = false;
   TArithmetic arithmetic = TArithmetic::X87;
   long runs = 3, step = 10;
@@ -117,8 +132,8 @@ int main(int argc, char** argv) {
       modes = value("mode letters");
       if (!*modes) RejectArgument(line, "--modes is empty");
       for (const char* m = modes; *m; ++m)
-        if (!std::strchr("ier", *m))
-          RejectArgument(line, std::string("--modes '") + modes + "': '" + *m + "' is not a mode letter (i, e, r)");
+        if (!std::strchr("ierl", *m))
+          RejectArgument(line, std::string("--modes '") + modes + "': '" + *m + "' is not a mode letter (i, e, r, l)");
     } else {
       RejectArgument(line, std::string("unknown argument '") + arg + "'");
     }

@@ -16,7 +16,7 @@ ap.add_argument("--goal", type=float, default=1.5, help="the largest ratio node/
 ap.add_argument("--rounds", type=int, default=2, help="pairs of runs, each pair swapping the cores (2)")
 ap.add_argument("--runs", type=int, default=5, help="runs of each picture within one program's run (5)")
 ap.add_argument("--step", type=int, default=10, help="every STEP-th column and row (10: the grid)")
-ap.add_argument("--modes", default="ier", help="the modes by their letters (ier)")
+ap.add_argument("--modes", default="ier", help="the modes by their letters (ier; l: the ray layer alone)")
 ap.add_argument("--cores", help="the two cores, A,B")
 ap.add_argument("--native-lanes", choices=("2", "4"), help="the native escape lanes forced to this width")
 ap.add_argument("native")
@@ -67,7 +67,7 @@ print(f"native = {' '.join(programs['native'])}\nnode   = {' '.join(programs['no
 print(f"{'mode':<8} {'pictures':>8} {'native median':>14} {'node median':>12} {'median ratio':>13} "
       f"{'worst ratio':>12}  worst at window point")
 verdicts = []
-for mode in ("inverse", "escape", "rays"):
+for mode in ("inverse", "escape", "rays", "layer"):
     keys = sorted(k for k in best["native"] if k[0] == mode and k in best["node"])
     if not keys:
         continue
