@@ -299,8 +299,21 @@ struct TCertified {
     }
   }
 
-  // The next start point that the first steps left pending, or Points.
+  // The next start point that the first steps left pending, or Points. Under WebAssembly
+  // eight counts at a time first, as NextUndecided in escape.cpp: ~w has a zero byte exactly
+  // where the word w has a Pending one (255).
   static int NextPending(TEscapeRun& run) {
+    static_assert(Pending == 255);
+#if defined(__wasm__)
+    int t = run.next;
+    for (; t + 8 <= Points; t += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, run.counts + t, sizeof w);
+      w = ~w;
+      if (((w - 0x0101010101010101u) & ~w & 0x8080808080808080u) != 0) break;
+    }
+    run.next = t;
+#endif
     while (run.next < Points && run.counts[run.next] != Pending) ++run.next;
     return run.next < Points ? run.next++ : Points;
   }
