@@ -362,7 +362,7 @@ BENCH_CORES ?= 0,1
 bench-node: deps-web build/release/build.ninja build/wasm/build.ninja
 	cmake --build --preset release -j $(JOBS) --target orbivane-gridtime
 	cmake --build --preset web -j $(JOBS) --target orbivane-gridtime
-	python3 bench/node_grid.py --cores $(BENCH_CORES) --rounds 2 --runs 5 build/release/orbivane-gridtime \
+	python3 bench/node_grid.py --cores $(BENCH_CORES) build/release/orbivane-gridtime \
 	  build/wasm/orbivane-gridtime.js
 
 wasm-sweep: deps-web build/wasm/build.ninja

@@ -13,7 +13,7 @@ import argparse, os, statistics, subprocess, sys
 
 ap = argparse.ArgumentParser(description="node against native, over the benchmarks' grid")
 ap.add_argument("--goal", type=float, default=1.5, help="the largest ratio node/native allowed (1.5)")
-ap.add_argument("--rounds", type=int, default=2, help="pairs of runs, each pair swapping the cores (2)")
+ap.add_argument("--rounds", type=int, default=4, help="pairs of runs, each pair swapping the cores (4)")
 ap.add_argument("--runs", type=int, default=5, help="runs of each picture within one program's run (5)")
 ap.add_argument("--step", type=int, default=10, help="every STEP-th column and row (10: the grid)")
 ap.add_argument("--modes", default="ier", help="the modes by their letters (ier; l: the ray layer alone)")
