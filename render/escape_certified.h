@@ -123,6 +123,17 @@ constexpr int FirstStepsCount = 8;     // the steps of FirstSteps
 constexpr int Parked = Points;        // the index of a lane with no point left
 constexpr double NoKept = 1e300;      // no w comes near it
 constexpr double FirstKept = 12, SecondKept = 24, ThirdKept = 40;
+// Whether the first steps carry each lane's count in a vector (FirstSteps): under
+// WebAssembly. There they also test for the trap disc where its bound on d (rho/4) is at
+// least FirstStepsDisc: a disc of radius 1/4 or more belongs to a cycle that attracts fast
+// and ends many orbits within the first steps; a smaller one ends few there, and its test
+// would only cost. This decides only the work, never a count.
+#if defined(__wasm__)
+constexpr bool CountsInVectors = true;
+#else
+constexpr bool CountsInVectors = false;
+#endif
+constexpr double FirstStepsDisc = 0x1p-4;
 
 // Three early ends of the double orbit, all for n = 128 (the third, an attracting fixed
 // point, at Attracted below):
@@ -299,6 +310,11 @@ struct TCertified {
     }
   }
 
+  // FirstSteps with the trap disc's test, on its own: under WebAssembly the engine's code for
+  // the picture's other loops, in the function that holds them, was slower with a second
+  // copy of the first steps beside them.
+  [[gnu::noinline]] void FirstStepsWithDisc(TEscapeRun& run) { FirstSteps<true>(run); }
+
   // The next start point that the first steps left pending, or Points. Under WebAssembly
   // eight counts at a time first, as NextUndecided in escape.cpp: ~w has a zero byte exactly
   // where the word w has a Pending one (255).
@@ -326,17 +342,17 @@ struct TCertified {
   // takes each of its lanes out through memory; under WebAssembly (whose engines keep few
   // vectors in registers across such code) each lane's count is instead carried in a vector,
   // selected without a branch as the lane stops, and stored with the pending ones at the end:
-  // the same byte for each point either way.
-  void FirstSteps(TEscapeRun& run) const {
-#if defined(__wasm__)
-    constexpr bool CountsInVectors = true;
-#else
-    constexpr bool CountsInVectors = false;
-#endif
+  // the same byte for each point either way. There, where the picture has a trap disc
+  // (Disc), the lanes also test for it as Run does, and before the escape test as Stop does:
+  // an orbit that the disc ends within the first steps is not taken again from the start.
+  template <bool Disc>
+  void FirstSteps(TEscapeRun& run) {
+    static_assert(CountsInVectors || !Disc);
     const TPair pcr = TPair{} + cr, pci = TPair{} + ci, plo = TPair{} + rlo, pe = TPair{} + e;
     for (int t0 = 0; t0 < Points; t0 += LW * Pairs) {
       TPair x[Pairs], y[Pairs], dk[Pairs];
       TMask alive[Pairs], count[Pairs];  // count: that of each stopped lane, Pending for the others
+      [[maybe_unused]] TMask inDisc[Pairs];  // the lanes that the trap disc ended
       for (int k = 0; k < Pairs; ++k) {
         double w1[2][LW];
         for (int l = 0; l < LW; ++l) {
@@ -350,6 +366,7 @@ struct TCertified {
         dk[k] = TPair{} + e0;
         alive[k] = TMask{} - 1;
         count[k] = TMask{} + Pending;
+        if constexpr (Disc) inDisc[k] = TMask{};
       }
       for (int step = 1; step <= FirstStepsCount; ++step) {
         TMask any = TMask{};
@@ -358,11 +375,18 @@ struct TCertified {
           const TPair xx = x[k] * x[k], yy = y[k] * y[k];
           const TPair r = VectorSqrt(xx + yy);
           const TPair s = r + dk[k];
-          const TMask stop = (s > plo) & alive[k];
+          TMask stop = (s > plo) & alive[k];
           if constexpr (CountsInVectors) {
             const TMask proven = (r - dk[k]) > (TPair{} + rhi);  // escaped: the count is step, else Undecided
             static_assert(Undecided == 0);
             count[k] = (stop & proven & (TMask{} + step)) | (~stop & count[k]);
+            if constexpr (Disc) {
+              const TPair dx = x[k] - (TPair{} + discRe), dy = y[k] - (TPair{} + discIm);
+              const TMask ended = (dx * dx + dy * dy <= TPair{} + discT) & (dk[k] <= TPair{} + discD) & alive[k];
+              count[k] = (ended & (TMask{} + MaxSteps)) | (~ended & count[k]);
+              inDisc[k] |= ended;
+              stop |= ended;
+            }
           } else if (VectorAny(stop)) [[unlikely]] {
             const TPair margin = r - dk[k];
             for (int l = 0; l < LW; ++l)
@@ -378,10 +402,12 @@ struct TCertified {
       }
       for (int k = 0; k < Pairs; ++k)
         for (int l = 0; l < LW; ++l)
-          if constexpr (CountsInVectors)
+          if constexpr (CountsInVectors) {
             run.counts[t0 + LW * k + l] = static_cast<std::uint8_t>(count[k][l]);
-          else if (alive[k][l])
+            if constexpr (Disc) trapped += inDisc[k][l] != 0 && t0 + LW * k + l < Points;
+          } else if (alive[k][l]) {
             run.counts[t0 + LW * k + l] = Pending;
+          }
     }
     run.next = 0;
   }
@@ -466,7 +492,13 @@ int CertifiedCounts(TEscapeRun& run, double a) {
   // out. This decides only the work, never a count, so a plain double orbit suffices.
   const bool keep = !disc && !lanes.criticalEscapes;
   lanes.firstKept = keep || (a > 0 && !disc) ? FirstKept : MaxSteps;
-  lanes.FirstSteps(run);
+  bool firstStepsDone = false;
+  if constexpr (CountsInVectors)
+    if (disc && lanes.discD >= FirstStepsDisc) {
+      lanes.FirstStepsWithDisc(run);
+      firstStepsDone = true;
+    }
+  if (!firstStepsDone) lanes.template FirstSteps<false>(run);
   if (a > 0 && disc)
     lanes.template Run<true, false, true>(run);
   else if (a > 0)
