@@ -125,9 +125,10 @@ constexpr double NoKept = 1e300;      // no w comes near it
 constexpr double FirstKept = 12, SecondKept = 24, ThirdKept = 40;
 // Whether the first steps carry each lane's count in a vector (FirstSteps): under
 // WebAssembly. There they also test for the trap disc where its bound on d (rho/4) is at
-// least FirstStepsDisc: a disc of radius 1/4 or more belongs to a cycle that attracts fast
-// and ends many orbits within the first steps; a smaller one ends few there, and its test
-// would only cost. This decides only the work, never a count.
+// least FirstStepsDisc and the disc lies about a fixed point: a disc of radius 1/4 or more
+// about an attracting fixed point ends many orbits within the first steps; a smaller one, or
+// one about a longer cycle, ends few there, and its test would only cost. This decides only
+// the work, never a count.
 #if defined(__wasm__)
 constexpr bool CountsInVectors = true;
 #else
@@ -308,6 +309,15 @@ struct TCertified {
       sd[k][l] = dm;
       SetLane(at[k], l, m == FirstKept ? SecondKept : m == SecondKept ? ThirdKept : MaxSteps);
     }
+  }
+
+  // Whether the image of the trap disc's centre lies in the disc: so about an attracting
+  // fixed point, not a point of a longer cycle (whose orbits come back to the disc only every
+  // few steps, and more rarely within the first ones). Work only, plain doubles.
+  bool DiscHoldsItsImage() const {
+    const double fr = discRe * discRe - discIm * discIm + cr, fi = (discRe + discRe) * discIm + ci;
+    const double dx = fr - discRe, dy = fi - discIm;
+    return dx * dx + dy * dy <= discT;
   }
 
   // FirstSteps with the trap disc's test, on its own: under WebAssembly the engine's code for
@@ -494,7 +504,7 @@ int CertifiedCounts(TEscapeRun& run, double a) {
   lanes.firstKept = keep || (a > 0 && !disc) ? FirstKept : MaxSteps;
   bool firstStepsDone = false;
   if constexpr (CountsInVectors)
-    if (disc && lanes.discD >= FirstStepsDisc) {
+    if (disc && lanes.discD >= FirstStepsDisc && lanes.DiscHoldsItsImage()) {
       lanes.FirstStepsWithDisc(run);
       firstStepsDone = true;
     }
