@@ -355,6 +355,16 @@ test-web: build web-zip
 
 test: test-web
 
+# Each picture of the grid under node against the native x87 build, side by side on two cores
+# (bench/node_grid.py; BENCH_CORES picks them), with one line per mode on the goal of 1.5 x.
+BENCH_CORES ?= 0,1
+.PHONY: bench-node
+bench-node: deps-web build/release/build.ninja build/wasm/build.ninja
+	cmake --build --preset release -j $(JOBS) --target orbivane-gridtime
+	cmake --build --preset web -j $(JOBS) --target orbivane-gridtime
+	python3 bench/node_grid.py --cores $(BENCH_CORES) build/release/orbivane-gridtime \
+	  build/wasm/orbivane-gridtime.js
+
 wasm-sweep: deps-web build/wasm/build.ninja
 	cmake --build --preset web -j $(JOBS) --target orbivane-sweep
 

@@ -17,10 +17,10 @@ set(ORBIVANE_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/build/web CACHE PATH "Where the
 # memory is ever detached), no eval in the glue.
 set(_wasm_flags -sASSERTIONS=0 -sALLOW_MEMORY_GROWTH=0 -sDYNAMIC_EXECUTION=0)
 
-# The driver and the sweep under node: standard input and output and the real file system
+# The driver, the sweep and the grid's timer under node: standard input and output and the real file system
 # (NODERAWFS), compiled synchronously (node 20's fetch() cannot load a file), and the exit
 # status of main.
-foreach(_t orbivane-replay orbivane-sweep)
+foreach(_t orbivane-replay orbivane-sweep orbivane-gridtime)
   target_link_options(${_t} PRIVATE ${_wasm_flags} -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0
                       -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=64MB)
 endforeach()

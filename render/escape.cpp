@@ -206,7 +206,29 @@ void LightPoints(const TEscapeRun& run) {
     for (int i = -116; i <= 0; ++i) {
       std::uint32_t* const upper = surface.Pixels + (116 - i) * surface.Width + 140;  // the pixel of z0 at upper[j]
       std::uint32_t* const lower = surface.Pixels + (116 + i) * surface.Width + 140;  // that of -z0 at lower[-j]
-      for (int j = -140; j <= 140; ++j) {
+      int j = -140;
+#if defined(__wasm_simd128__)
+      // Four points at a time under WebAssembly, whose engines check every iteration of a
+      // loop: the shade of count n is (n mod 16) << 20. Where the middle row's pixel of z0 and
+      // that of -z0 coincide, both counts are the same, so the order of the writes is free.
+      static_assert([] {
+        for (std::uint32_t m = 0; m < 16; ++m)
+          if (ColorToPixel(static_cast<TColor>(16 * m)) != m << 20) return false;
+        return true;
+      }());
+      typedef std::uint32_t TQuad __attribute__((vector_size(16)));
+      typedef std::uint8_t TFourCounts __attribute__((vector_size(4)));
+      for (; j + 3 <= 140; j += 4) {
+        TFourCounts b;
+        std::memcpy(&b, count, sizeof b);
+        count += 4;
+        const TQuad q = (__builtin_convertvector(b, TQuad) & 15u) << 20;
+        const TQuad reversed = __builtin_shufflevector(q, q, 3, 2, 1, 0);
+        std::memcpy(upper + j, &q, sizeof q);
+        std::memcpy(lower - j - 3, &reversed, sizeof reversed);
+      }
+#endif
+      for (; j <= 140; ++j) {
         const std::uint32_t shade = shades[*count++ % 16];
         upper[j] = shade;
         lower[-j] = shade;
@@ -252,6 +274,22 @@ double RealTrap(double cr, double ci, double bound) {
   return -1;
 }
 
+// The first point from t on whose count is Undecided (0), or Points. Under WebAssembly eight
+// counts at a time first, where a byte loop pays the engine's check of every iteration: a
+// word w has a zero byte exactly where (w - 0x01..01) & ~w & 0x80..80 is not zero.
+int NextUndecided(const TEscapeRun& run, int t) {
+  static_assert(Undecided == 0);
+#if defined(__wasm__)
+  for (; t + 8 <= Points; t += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, run.counts + t, sizeof w);
+    if (((w - 0x0101010101010101u) & ~w & 0x8080808080808080u) != 0) break;
+  }
+#endif
+  while (t < Points && run.counts[t] != Undecided) ++t;
+  return t;
+}
+
 }  // namespace
 
 void DrawJuliaEscape() {
@@ -267,13 +305,12 @@ void DrawJuliaEscape() {
   // The undecided points, one by one with the exact arithmetic.
   TExactLanes exact;
   int undecided = 0;
-  for (int t = 0; t < Points; ++t)
-    if (run.counts[t] == Undecided) {
-      run.next = t;
-      exact.Load(run, 0);
-      exact.Finish(run, 0);
-      ++undecided;
-    }
+  for (int t = NextUndecided(run, 0); t < Points; t = NextUndecided(run, t + 1)) {
+    run.next = t;
+    exact.Load(run, 0);
+    exact.Finish(run, 0);
+    ++undecided;
+  }
   LightPoints(run);
   Statistics = {Points - undecided, undecided, trapped};
 }

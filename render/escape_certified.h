@@ -123,6 +123,18 @@ constexpr int FirstStepsCount = 8;     // the steps of FirstSteps
 constexpr int Parked = Points;        // the index of a lane with no point left
 constexpr double NoKept = 1e300;      // no w comes near it
 constexpr double FirstKept = 12, SecondKept = 24, ThirdKept = 40;
+// Whether the first steps carry each lane's count in a vector (FirstSteps): under
+// WebAssembly. There they also test for the trap disc where its bound on d (rho/4) is at
+// least FirstStepsDisc and the disc lies about a fixed point: a disc of radius 1/4 or more
+// about an attracting fixed point ends many orbits within the first steps; a smaller one, or
+// one about a longer cycle, ends few there, and its test would only cost. This decides only
+// the work, never a count.
+#if defined(__wasm__)
+constexpr bool CountsInVectors = true;
+#else
+constexpr bool CountsInVectors = false;
+#endif
+constexpr double FirstStepsDisc = 0x1p-4;
 
 // Three early ends of the double orbit, all for n = 128 (the third, an attracting fixed
 // point, at Attracted below):
@@ -299,8 +311,35 @@ struct TCertified {
     }
   }
 
-  // The next start point that the first steps left pending, or Points.
+  // Whether the image of the trap disc's centre lies in the disc: so about an attracting
+  // fixed point, not a point of a longer cycle (whose orbits come back to the disc only every
+  // few steps, and more rarely within the first ones). Work only, plain doubles.
+  bool DiscHoldsItsImage() const {
+    const double fr = discRe * discRe - discIm * discIm + cr, fi = (discRe + discRe) * discIm + ci;
+    const double dx = fr - discRe, dy = fi - discIm;
+    return dx * dx + dy * dy <= discT;
+  }
+
+  // FirstSteps with the trap disc's test, on its own: under WebAssembly the engine's code for
+  // the picture's other loops, in the function that holds them, was slower with a second
+  // copy of the first steps beside them.
+  [[gnu::noinline]] void FirstStepsWithDisc(TEscapeRun& run) { FirstSteps<true>(run); }
+
+  // The next start point that the first steps left pending, or Points. Under WebAssembly
+  // eight counts at a time first, as NextUndecided in escape.cpp: ~w has a zero byte exactly
+  // where the word w has a Pending one (255).
   static int NextPending(TEscapeRun& run) {
+    static_assert(Pending == 255);
+#if defined(__wasm__)
+    int t = run.next;
+    for (; t + 8 <= Points; t += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, run.counts + t, sizeof w);
+      w = ~w;
+      if (((w - 0x0101010101010101u) & ~w & 0x8080808080808080u) != 0) break;
+    }
+    run.next = t;
+#endif
     while (run.next < Points && run.counts[run.next] != Pending) ++run.next;
     return run.next < Points ? run.next++ : Points;
   }
@@ -308,11 +347,22 @@ struct TCertified {
   // The first steps of every start point, eight at a time in a row, with no lane refilled:
   // most points of most pictures escape (or are handed over) within them. The others are
   // marked pending for Run, which takes them again from the start.
-  void FirstSteps(TEscapeRun& run) const {
+  //
+  // Where a lane's stop is recorded in the loop, a branch to scalar code per stopping vector
+  // takes each of its lanes out through memory; under WebAssembly (whose engines keep few
+  // vectors in registers across such code) each lane's count is instead carried in a vector,
+  // selected without a branch as the lane stops, and stored with the pending ones at the end:
+  // the same byte for each point either way. There, where the picture has a trap disc
+  // (Disc), the lanes also test for it as Run does, and before the escape test as Stop does:
+  // an orbit that the disc ends within the first steps is not taken again from the start.
+  template <bool Disc>
+  void FirstSteps(TEscapeRun& run) {
+    static_assert(CountsInVectors || !Disc);
     const TPair pcr = TPair{} + cr, pci = TPair{} + ci, plo = TPair{} + rlo, pe = TPair{} + e;
     for (int t0 = 0; t0 < Points; t0 += LW * Pairs) {
       TPair x[Pairs], y[Pairs], dk[Pairs];
-      TMask alive[Pairs];
+      TMask alive[Pairs], count[Pairs];  // count: that of each stopped lane, Pending for the others
+      [[maybe_unused]] TMask inDisc[Pairs];  // the lanes that the trap disc ended
       for (int k = 0; k < Pairs; ++k) {
         double w1[2][LW];
         for (int l = 0; l < LW; ++l) {
@@ -325,6 +375,8 @@ struct TCertified {
         std::memcpy(&y[k], w1[1], sizeof y[k]);
         dk[k] = TPair{} + e0;
         alive[k] = TMask{} - 1;
+        count[k] = TMask{} + Pending;
+        if constexpr (Disc) inDisc[k] = TMask{};
       }
       for (int step = 1; step <= FirstStepsCount; ++step) {
         TMask any = TMask{};
@@ -333,8 +385,19 @@ struct TCertified {
           const TPair xx = x[k] * x[k], yy = y[k] * y[k];
           const TPair r = VectorSqrt(xx + yy);
           const TPair s = r + dk[k];
-          const TMask stop = (s > plo) & alive[k];
-          if (VectorAny(stop)) [[unlikely]] {
+          TMask stop = (s > plo) & alive[k];
+          if constexpr (CountsInVectors) {
+            const TMask proven = (r - dk[k]) > (TPair{} + rhi);  // escaped: the count is step, else Undecided
+            static_assert(Undecided == 0);
+            count[k] = (stop & proven & (TMask{} + step)) | (~stop & count[k]);
+            if constexpr (Disc) {
+              const TPair dx = x[k] - (TPair{} + discRe), dy = y[k] - (TPair{} + discIm);
+              const TMask ended = (dx * dx + dy * dy <= TPair{} + discT) & (dk[k] <= TPair{} + discD) & alive[k];
+              count[k] = (ended & (TMask{} + MaxSteps)) | (~ended & count[k]);
+              inDisc[k] |= ended;
+              stop |= ended;
+            }
+          } else if (VectorAny(stop)) [[unlikely]] {
             const TPair margin = r - dk[k];
             for (int l = 0; l < LW; ++l)
               if (stop[l]) run.counts[t0 + LW * k + l] = margin[l] > rhi ? static_cast<std::uint8_t>(step) : Undecided;
@@ -349,7 +412,12 @@ struct TCertified {
       }
       for (int k = 0; k < Pairs; ++k)
         for (int l = 0; l < LW; ++l)
-          if (alive[k][l]) run.counts[t0 + LW * k + l] = Pending;
+          if constexpr (CountsInVectors) {
+            run.counts[t0 + LW * k + l] = static_cast<std::uint8_t>(count[k][l]);
+            if constexpr (Disc) trapped += inDisc[k][l] != 0 && t0 + LW * k + l < Points;
+          } else if (alive[k][l]) {
+            run.counts[t0 + LW * k + l] = Pending;
+          }
     }
     run.next = 0;
   }
@@ -434,7 +502,13 @@ int CertifiedCounts(TEscapeRun& run, double a) {
   // out. This decides only the work, never a count, so a plain double orbit suffices.
   const bool keep = !disc && !lanes.criticalEscapes;
   lanes.firstKept = keep || (a > 0 && !disc) ? FirstKept : MaxSteps;
-  lanes.FirstSteps(run);
+  bool firstStepsDone = false;
+  if constexpr (CountsInVectors)
+    if (disc && lanes.discD >= FirstStepsDisc && lanes.DiscHoldsItsImage()) {
+      lanes.FirstStepsWithDisc(run);
+      firstStepsDone = true;
+    }
+  if (!firstStepsDone) lanes.template FirstSteps<false>(run);
   if (a > 0 && disc)
     lanes.template Run<true, false, true>(run);
   else if (a > 0)
