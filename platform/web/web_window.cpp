@@ -120,7 +120,16 @@ void TWebWindow::Present(bool whole) {
               shown_.get() + static_cast<std::ptrdiff_t>(y) * fb.Width + box.Left);
     std::uint32_t* row = blocks_.get() + static_cast<std::ptrdiff_t>(y) * k * outWidth + box.Left * k;
     std::uint32_t* p = row;
-    for (int x = box.Left; x < box.Right; ++x) p = std::fill_n(p, k, RgbaOf(in[x]));
+    // Scales 1 and 2 (nearly every screen) in loops of fixed stride, which the compiler turns
+    // into vector code: under WebAssembly a loop of one pixel an iteration, with fill_n's own
+    // loop inside, costs the engine's check of every iteration.
+    if (k == 1) {
+      p = std::transform(in + box.Left, in + box.Right, row, RgbaOf);
+    } else if (k == 2) {
+      for (int x = box.Left; x < box.Right; ++x, p += 2) p[0] = p[1] = RgbaOf(in[x]);
+    } else {
+      for (int x = box.Left; x < box.Right; ++x) p = std::fill_n(p, k, RgbaOf(in[x]));
+    }
     for (int r = 1; r < k; ++r) std::copy(row, p, row + static_cast<std::ptrdiff_t>(r) * outWidth);
   }
   changed_ = box.Empty() ? TPixelBox{} : TPixelBox{box.Left * k, box.Top * k, box.Right * k, box.Bottom * k};
