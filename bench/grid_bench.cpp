@@ -182,6 +182,9 @@ constexpr TGoal FourLanes = {"escape picture with four lanes <= 1.0 x with two",
 constexpr TGoal SoftwareEscape = {"escape picture of the software type <= 1.0 x the x87 unit's", 1.0, 0};
 constexpr TGoal SoftwareRays = {"rays picture of the software type <= 1.0 x the x87 unit's", 1.0, 0};
 constexpr TGoal SoftwareInverse = {"inverse picture of the software type <= 1.0 x the x87 unit's", 1.0, 0};
+// No goal but the measurement's own resolution: the same picture timed against itself, by the
+// same alternation, gives the spread that a comparison of two equal codes shows.
+constexpr TGoal Itself = {"escape picture of the x87 unit against itself (the spread of equal codes)", 1.0, 0};
 
 std::vector<std::string>& Verdicts() {
   static std::vector<std::string> verdicts;
@@ -246,8 +249,9 @@ void BM_Versus(benchmark::State& state, const char* name) {
     if (!worst || p.b / p.a > worst->b / worst->a) worst = &p;
     if (p.b / p.a > Goal->limit) {
       ++misses;
-      std::fprintf(stderr, "%s: %.3f at c = %.2f%+.2fi (window %d, %d): %.0f us against %.0f us\n",
-                   name, p.b / p.a, p.c.Re, p.c.Im, p.X, p.Y, 1e6 * p.b, 1e6 * p.a);
+      if (Goal != &Itself)
+        std::fprintf(stderr, "%s: %.3f at c = %.2f%+.2fi (window %d, %d): %.0f us against %.0f us\n",
+                     name, p.b / p.a, p.c.Re, p.c.Im, p.X, p.Y, 1e6 * p.b, 1e6 * p.a);
     }
   }
   for (auto* v : {&a, &b, &ratio}) std::sort(v->begin(), v->end());
@@ -259,7 +263,10 @@ void BM_Versus(benchmark::State& state, const char* name) {
   state.counters["b_max_us"] = 1e6 * b.back();
   state.counters["misses"] = misses;
   char line[400];
-  if (worst) {
+  if (Goal == &Itself && worst) {
+    std::snprintf(line, sizeof line, "noise: %s (%s: %d of %d parameters above 1.0; worst %.3f at c = %.2f%+.2fi, median %.3f)",
+                  Goal->text, name, misses, applies, worst->b / worst->a, worst->c.Re, worst->c.Im, ratio[n / 2]);
+  } else if (worst) {
     state.counters["worst_ratio"] = worst->b / worst->a;
     std::snprintf(line, sizeof line, "goal %s: %s (%s: %d of %d parameters miss it; worst %.3f at c = %.2f%+.2fi, window %d, %d)",
                   misses ? "MISSED" : "holds", Goal->text, name, misses, applies, worst->b / worst->a,
@@ -295,6 +302,8 @@ void RegisterAll() {
   // The software type's copy of each picture against the x87 unit's, in this one process.
   Register<BM_Versus<x87_arithmetic::arithmetic_copy::Escape, software_arithmetic::arithmetic_copy::Escape, &SoftwareEscape, PlaceBoth>>(
       "EscapeMode/software_vs_x87");
+  Register<BM_Versus<x87_arithmetic::arithmetic_copy::Escape, x87_arithmetic::arithmetic_copy::Escape, &Itself, PlaceBoth>>(
+      "EscapeMode/x87_vs_itself");
   Register<BM_Versus<x87_arithmetic::arithmetic_copy::Rays, software_arithmetic::arithmetic_copy::Rays, &SoftwareRays, PlaceBoth>>(
       "RaysMode/software_vs_x87");
   Register<BM_Versus<x87_arithmetic::arithmetic_copy::Inverse, software_arithmetic::arithmetic_copy::Inverse, &SoftwareInverse, PlaceBoth>>(
