@@ -382,6 +382,7 @@ void FinishJuliaEscape() {
 }
 
 void DrawJuliaEscape() {
+  const TPoolPicture picture;  // the workers wake during the set-up
   const TSharedWork work = BeginJuliaEscape();
   RunOnPool(work.count, work.task, work.context);
   FinishJuliaEscape();

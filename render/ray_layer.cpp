@@ -102,9 +102,13 @@ void Walk(const ray_walk::TBesideWork* beside) {
 
 }  // namespace
 
-void DrawExternalRays() { Walk(nullptr); }
+void DrawExternalRays() {
+  const TPoolPicture picture;  // the workers wake during the walk's set-up
+  Walk(nullptr);
+}
 
 void DrawJuliaEscapeWithRays() {
+  const TPoolPicture picture;  // the workers wake during the escape picture's set-up
   const ray_walk::TBesideWork beside = {BeginJuliaEscape(), FinishJuliaEscape};
   Walk(&beside);
 }

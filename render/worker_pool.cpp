@@ -9,8 +9,9 @@
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 #define ORBIVANE_POOL_THREADS 1
 #include <atomic>
-#include <cstdint>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #else
@@ -40,72 +41,147 @@ void BeginShare() {
 }
 TFaults EndShare() { return {std::fetestexcept(FE_ALL_EXCEPT), soft_extended_detail::Faults}; }
 
-// One picture at a time. The calling thread posts it under the mutex and wakes the
-// workers; the tasks are claimed through one atomic word, (generation, count, next), so
-// that a worker claims only tasks of the picture it woke for. A worker that wakes late
-// finds none left and sleeps again: the picture waits for its tasks, not for every worker.
-// A claimed task's function and context stay as posted until the task is counted complete,
-// and the caller posts the next picture only after all are: so no worker ever runs a task of
-// another picture than the one whose fields it reads.
+// One round of a spinning wait: the processor's hint that this is one (so that a core's
+// other hardware thread runs on meanwhile), nothing where there is none.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || (defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH >= 7)
+  asm volatile("yield");
+#endif
+}
+
+using TClock = std::chrono::steady_clock;
+
+// How long awake workers wait for tasks in an open picture before they sleep all the same
+// (a picture whose serial part is long, or a set-up that ends in no shared work), and how
+// long the calling thread spins for the last tasks before it sleeps until they are done.
+constexpr auto WorkerSpin = std::chrono::milliseconds(2);
+constexpr auto CallerSpin = std::chrono::microseconds(500);
+
+// One picture's tasks at a time. Thread s (0: the calling thread, 1 .. workers: the
+// workers) owns the tasks s, s + threads, s + 2 threads, ...: its slot's word holds
+// (generation, how many tasks the slot has, how many are claimed), and a task is claimed by
+// one compare-and-swap of its slot's word, first by the slot's own thread, then by any
+// thread whose own tasks are done. The generation in every word means that a thread claims
+// only tasks of the task set it read the word of; a claimed task's function and context
+// stay as posted until the task is counted complete, and the caller posts the next set only
+// after all are: so no thread ever runs a task of another set than the one whose fields it
+// reads.
+//
+// Sleeping and waking go through the mutex: a worker sleeps on wake until the epoch moves
+// on; the caller moves it on (when a picture opens, or when it posts tasks while a worker
+// sleeps) and wakes one worker, which wakes the others, so that the caller pays for one
+// wake-up only.
+struct alignas(64) TSlot {
+  std::atomic<std::uint64_t> claim{0};
+};
+
 struct TPool {
   std::mutex mutex;
   std::condition_variable wake, done;
   std::thread workers[MaxPoolThreads - 1];
-  int workerCount = 0;
-  std::uint32_t generation = 0;  // under the mutex: the last picture posted
-  bool stopping = false;
-  TPoolTask task = nullptr;  // the picture's, published by the release of claim
+  int workerCount = 0;  // changed only while no worker runs
+  int threads = 1;      // workerCount + 1
+  std::uint32_t epoch = 0;  // under the mutex
+  int sleeping = 0;         // under the mutex: the workers waiting on wake
+  bool stopping = false;    // under the mutex
+  std::atomic<bool> open{false};  // a picture is open: awake workers wait for its tasks
+  int depth = 0;                  // the calling thread's open pictures
+  std::uint32_t generation = 0;   // the calling thread's: the last task set posted
+  TPoolTask task = nullptr;       // the set's, published by the release of the slots' words
   void* context = nullptr;
-  std::atomic<std::uint64_t> claim{0};  // generation << 32 | count << 16 | next task
-  std::atomic<int> completed{0};
-  std::atomic<int> hardware{0}, software{0};  // the workers' flags of this picture
-  std::atomic<bool> workerTook{false};         // a worker took a task of this picture
-  long sharedRuns = 0;                         // the pictures in which one did
+  int count = 0;
+  TSlot slots[MaxPoolThreads];
+  alignas(64) std::atomic<int> completed{0};
+  std::atomic<int> hardware{0}, software{0};  // the workers' flags of this set
+  std::atomic<bool> workerTook{false};         // a worker took a task of this set
+  long sharedRuns = 0;                         // the sets in which one did
 
-  static std::uint64_t Word(std::uint32_t g, int count, int next) {
-    return std::uint64_t{g} << 32 | static_cast<std::uint64_t>(count) << 16 | static_cast<std::uint64_t>(next);
+  static std::uint64_t Word(std::uint32_t g, int tasks, int claimed) {
+    return std::uint64_t{g} << 32 | static_cast<std::uint64_t>(tasks) << 16 | static_cast<std::uint64_t>(claimed);
   }
 
-  // Runs tasks of picture g while there are any to claim. A worker makes its state the
-  // arithmetic's before its first task and hands on its flags after each.
-  void Work(std::uint32_t g, bool worker) {
-    bool begun = false;
-    std::uint64_t w = claim.load(std::memory_order_acquire);
+  // Runs the tasks of slot s that are left, one claim at a time.
+  // A worker makes its state the arithmetic's before its first task of each set (begun: the
+  // last set it did that for) and hands on its flags after each. Returns whether it ran one.
+  bool Drain(int s, bool worker, std::uint32_t& begun) {
+    bool ran = false;
+    std::uint64_t w = slots[s].claim.load(std::memory_order_acquire);
     for (;;) {
-      const int count = static_cast<int>(w >> 16 & 0xffff), next = static_cast<int>(w & 0xffff);
-      if (static_cast<std::uint32_t>(w >> 32) != g || next >= count) return;
-      if (!claim.compare_exchange_weak(w, w + 1, std::memory_order_acquire, std::memory_order_acquire)) continue;
-      if (worker && !begun) {
+      const int tasks = static_cast<int>(w >> 16 & 0xffff), claimed = static_cast<int>(w & 0xffff);
+      if (claimed >= tasks) return ran;
+      if (!slots[s].claim.compare_exchange_weak(w, w + 1, std::memory_order_acquire, std::memory_order_acquire))
+        continue;
+      const std::uint32_t g = static_cast<std::uint32_t>(w >> 32);
+      if (worker && begun != g) {
         BeginShare();
-        begun = true;
+        begun = g;
         workerTook.store(true, std::memory_order_relaxed);
       }
-      task(context, next);
+      task(context, s + threads * claimed);
       if (worker) {
         const TFaults f = EndShare();
         hardware.fetch_or(f.hardware, std::memory_order_relaxed);
         software.fetch_or(f.software, std::memory_order_relaxed);
       }
-      if (completed.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+      ran = true;
+      const int total = count;  // read before the task counts complete: the caller may then post the next set
+      if (completed.fetch_add(1, std::memory_order_acq_rel) + 1 == total) {
         { std::lock_guard lock(mutex); }
-        done.notify_one();
+        done.notify_one();  // in case the caller has stopped spinning
       }
-      w = claim.load(std::memory_order_acquire);
+      w = slots[s].claim.load(std::memory_order_acquire);
     }
   }
 
-  void Worker() {
-    std::uint32_t seen = 0;
+  // Thread self's own tasks, then the others' in turn.
+  bool Take(int self, bool worker, std::uint32_t& begun) {
+    bool ran = false;
+    for (int k = 0; k < threads; ++k) {
+      const int s = self + k < threads ? self + k : self + k - threads;
+      ran |= Drain(s, worker, begun);
+    }
+    return ran;
+  }
+
+  void Worker(int self) {
+    std::uint32_t seen = 0, begun = 0;
     for (;;) {
-      std::uint32_t g;
       {
         std::unique_lock lock(mutex);
-        wake.wait(lock, [&] { return stopping || generation != seen; });
+        ++sleeping;
+        wake.wait(lock, [&] { return stopping || epoch != seen; });
+        --sleeping;
         if (stopping) return;
-        g = seen = generation;
+        seen = epoch;
+        if (sleeping > 0) {
+          lock.unlock();
+          wake.notify_all();  // the caller woke one; the first awake wakes the rest
+        }
       }
-      Work(g, true);
+      // Awake: every task set posted, while the picture is open (or once, outside one).
+      auto idle = TClock::now();
+      for (int polls = 1;; ++polls) {
+        if (Take(self, true, begun)) {
+          idle = TClock::now();
+          continue;
+        }
+        if (!open.load(std::memory_order_acquire)) break;
+        if (polls % 64 == 0 && TClock::now() - idle > WorkerSpin) break;
+        CpuRelax();
+      }
     }
+  }
+
+  // Wakes the workers if any sleeps. Calling thread only.
+  void Wake() {
+    {
+      std::lock_guard lock(mutex);
+      if (sleeping == 0) return;
+      ++epoch;
+    }
+    wake.notify_one();
   }
 };
 
@@ -122,7 +198,8 @@ void StartWorkerPool(int threads) {
   StopWorkerPool();
   const int n = threads < 1 ? 1 : threads > MaxPoolThreads ? MaxPoolThreads : threads;
   Pool.stopping = false;
-  for (int k = 0; k < n - 1; ++k) Pool.workers[k] = std::thread([] { Pool.Worker(); });
+  Pool.threads = n;
+  for (int k = 0; k < n - 1; ++k) Pool.workers[k] = std::thread([k] { Pool.Worker(k + 1); });
   Pool.workerCount = n - 1;
 }
 
@@ -135,33 +212,52 @@ void StopWorkerPool() {
   Pool.wake.notify_all();
   for (int k = 0; k < Pool.workerCount; ++k) Pool.workers[k].join();
   Pool.workerCount = 0;
+  Pool.threads = 1;
 }
 
 int PoolThreads() { return Pool.workerCount + 1; }
 long PoolSharedRuns() { return Pool.sharedRuns; }
+
+TPoolPicture::TPoolPicture() {
+  if (Pool.workerCount == 0 || Pool.depth++ > 0) return;
+  Pool.open.store(true, std::memory_order_release);
+  Pool.Wake();
+}
+
+TPoolPicture::~TPoolPicture() {
+  if (Pool.workerCount == 0 || --Pool.depth > 0) return;
+  Pool.open.store(false, std::memory_order_release);
+}
 
 void RunOnPool(int count, TPoolTask task, void* context) {
   if (Pool.workerCount == 0 || count <= 1) {
     for (int i = 0; i < count; ++i) task(context, i);
     return;
   }
-  std::uint32_t g;
-  {
-    std::lock_guard lock(Pool.mutex);
-    Pool.task = task;
-    Pool.context = context;
-    Pool.completed.store(0, std::memory_order_relaxed);
-    Pool.hardware.store(0, std::memory_order_relaxed);
-    Pool.software.store(0, std::memory_order_relaxed);
-    Pool.workerTook.store(false, std::memory_order_relaxed);
-    g = ++Pool.generation;
-    Pool.claim.store(TPool::Word(g, count, 0), std::memory_order_release);
-  }
-  Pool.wake.notify_all();
-  Pool.Work(g, false);
-  {
-    std::unique_lock lock(Pool.mutex);
-    Pool.done.wait(lock, [count] { return Pool.completed.load(std::memory_order_acquire) == count; });
+  const int threads = Pool.threads;
+  Pool.task = task;
+  Pool.context = context;
+  Pool.count = count;
+  Pool.completed.store(0, std::memory_order_relaxed);
+  Pool.hardware.store(0, std::memory_order_relaxed);
+  Pool.software.store(0, std::memory_order_relaxed);
+  Pool.workerTook.store(false, std::memory_order_relaxed);
+  const std::uint32_t g = ++Pool.generation;
+  for (int s = 0; s < threads; ++s)
+    Pool.slots[s].claim.store(TPool::Word(g, s < count ? (count - s + threads - 1) / threads : 0, 0),
+                              std::memory_order_release);
+  Pool.Wake();
+  std::uint32_t begun = 0;
+  Pool.Take(0, false, begun);
+  // The last tasks run on workers: spin for them a while, then sleep until they are done.
+  const auto start = TClock::now();
+  for (int polls = 1; Pool.completed.load(std::memory_order_acquire) != count; ++polls) {
+    if (polls % 64 == 0 && TClock::now() - start > CallerSpin) {
+      std::unique_lock lock(Pool.mutex);
+      Pool.done.wait(lock, [count] { return Pool.completed.load(std::memory_order_acquire) == count; });
+      break;
+    }
+    CpuRelax();
   }
   if (Pool.workerTook.load(std::memory_order_relaxed)) ++Pool.sharedRuns;
   if (const int f = Pool.hardware.load(std::memory_order_relaxed)) std::feraiseexcept(f);
@@ -174,6 +270,8 @@ void StartWorkerPool(int) {}
 void StopWorkerPool() {}
 int PoolThreads() { return 1; }
 long PoolSharedRuns() { return 0; }
+TPoolPicture::TPoolPicture() {}
+TPoolPicture::~TPoolPicture() {}
 void RunOnPool(int count, TPoolTask task, void* context) {
   for (int i = 0; i < count; ++i) task(context, i);
 }

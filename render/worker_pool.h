@@ -13,6 +13,14 @@
 // does at the start of each picture), and the exception flags that its tasks raised, with
 // those of the software extended type, are raised on the calling thread at the end: the
 // fault checks see every fault of the picture.
+//
+// Waking a sleeping thread costs tens of microseconds (far more on a virtual machine), a
+// large part of a picture of 0.3 ms. So a picture opens the pool (TPoolPicture) before its
+// serial set-up: the workers wake while the set-up runs and wait for the picture's tasks
+// awake, spinning, until the picture ends; then they sleep again, using no CPU between
+// pictures. Task i goes first to thread i mod threads, so that from one picture to the next
+// each thread writes the same rows, which stay in its core's cache; a thread whose own
+// tasks are done takes those of the others.
 #pragma once
 
 inline constexpr int MaxPoolThreads = 8;
@@ -39,6 +47,17 @@ using TPoolTask = void (*)(void* context, int index);
 // the calling thread, and returns when all have ended. Not reentrant: a task never runs the
 // pool, and one thread alone runs pictures.
 void RunOnPool(int count, TPoolTask task, void* context);
+
+// A picture whose work the pool shares, from its set-up to its last shared task: the
+// workers wake when it begins and go back to sleep when it ends. Pictures may nest (the
+// outermost counts); RunOnPool outside any picture wakes the workers itself.
+class TPoolPicture {
+ public:
+  TPoolPicture();
+  ~TPoolPicture();
+  TPoolPicture(const TPoolPicture&) = delete;
+  TPoolPicture& operator=(const TPoolPicture&) = delete;
+};
 
 // RunOnPool for a callable f(int index), kept by reference (nothing is allocated).
 template <class F>
