@@ -22,10 +22,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -134,6 +136,39 @@ void BM_PoolScaling(benchmark::State& state, void (*run)(), int X, int Y) {
   state.SetLabel(label);
 }
 
+// What waking the sleeping workers costs a picture: a set of as many tasks as threads, each
+// waiting until every thread has arrived at one (so each thread runs one, and the set ends
+// when the last worker has woken and claimed its task), in a picture opened just before,
+// as a picture's set-up does. Between sets the workers sleep: the picture ends, then the
+// benchmark waits pause_us (0: the next set at once). Counters: the median and the slowest
+// set of 200, in microseconds.
+void BM_PoolWake(benchmark::State& state, int threads, int pauseMicroseconds) {
+  StartWorkerPool(threads);
+  std::atomic<int> arrived{0};
+  auto meet = [&](int) {
+    arrived.fetch_add(1);
+    while (arrived.load() % threads != 0) std::this_thread::yield();
+  };
+  std::vector<double> times;
+  for (auto _ : state)
+    for (int round = 0; round < 200; ++round) {
+      if (pauseMicroseconds > 0) {
+        const double until = Now() + pauseMicroseconds * 1e-6;
+        while (Now() < until) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      const double t0 = Now();
+      {
+        const TPoolPicture picture;
+        ForEachOnPool(threads, meet);
+      }
+      times.push_back(Now() - t0);
+    }
+  StartWorkerPool(1);
+  std::sort(times.begin(), times.end());
+  state.counters["median_us"] = times[times.size() / 2] * 1e6;
+  state.counters["max_us"] = times.back() * 1e6;
+}
+
 void RegisterAll() {
   struct TMode {
     const char* name;
@@ -151,6 +186,13 @@ void RegisterAll() {
       std::snprintf(name, sizeof name, "%s/threads:%d_vs_1", m.name, n);
       benchmark::RegisterBenchmark(name, BM_PoolVersusOne, m.run, n, m.goal)->Iterations(1)->Unit(benchmark::kMillisecond);
     }
+  for (const int n : {2, 4, 8})
+    if (n <= cores)
+      for (const int pause : {0, 2000, 16000}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "PoolWake/threads:%d/pause_us:%d", n, pause);
+        benchmark::RegisterBenchmark(name, BM_PoolWake, n, pause)->Iterations(1)->Unit(benchmark::kMillisecond);
+      }
   struct TPoint {
     int X, Y;
   };

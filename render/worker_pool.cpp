@@ -41,9 +41,12 @@ void BeginShare() {
 }
 TFaults EndShare() { return {std::fetestexcept(FE_ALL_EXCEPT), soft_extended_detail::Faults}; }
 
-// One round of a spinning wait: the processor's hint that this is one (so that a core's
-// other hardware thread runs on meanwhile), nothing where there is none.
-inline void CpuRelax() {
+// One round of a spinning wait: first the processor's hint that this is one (so that a
+// core's other hardware thread runs on meanwhile), then a yield of the processor, so that a
+// thread that waits never holds up the one it waits for when both share a core (the
+// scheduler often puts a woken worker on the core of the thread that woke it).
+inline void Pause(int polls) {
+  if (polls > 64) return std::this_thread::yield();
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #elif defined(__aarch64__) || (defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH >= 7)
@@ -145,31 +148,52 @@ struct TPool {
     return ran;
   }
 
+  // Whether a slot has a task that no thread has claimed.
+  bool TasksLeft() const {
+    for (int s = 0; s < threads; ++s) {
+      const std::uint64_t w = slots[s].claim.load(std::memory_order_acquire);
+      if ((w >> 16 & 0xffff) > (w & 0xffff)) return true;
+    }
+    return false;
+  }
+
+  // A worker sleeps unless, under the mutex, it finds a reason to stay awake: the caller
+  // posts tasks and opens pictures before it takes the mutex to see whether any worker
+  // sleeps, so a worker either sees them here or is counted as sleeping and woken.
   void Worker(int self) {
     std::uint32_t seen = 0, begun = 0;
+    bool waited = false;  // it waited WorkerSpin in the open picture for nothing
     for (;;) {
       {
         std::unique_lock lock(mutex);
         ++sleeping;
-        wake.wait(lock, [&] { return stopping || epoch != seen; });
+        wake.wait(lock, [&] {
+          return stopping || epoch != seen || TasksLeft() || (!waited && open.load(std::memory_order_acquire));
+        });
         --sleeping;
         if (stopping) return;
+        const bool woken = epoch != seen;
         seen = epoch;
-        if (sleeping > 0) {
+        if (woken && sleeping > 0) {
           lock.unlock();
           wake.notify_all();  // the caller woke one; the first awake wakes the rest
         }
       }
       // Awake: every task set posted, while the picture is open (or once, outside one).
+      waited = false;
       auto idle = TClock::now();
       for (int polls = 1;; ++polls) {
         if (Take(self, true, begun)) {
           idle = TClock::now();
+          polls = 0;
           continue;
         }
         if (!open.load(std::memory_order_acquire)) break;
-        if (polls % 64 == 0 && TClock::now() - idle > WorkerSpin) break;
-        CpuRelax();
+        if (polls % 16 == 0 && TClock::now() - idle > WorkerSpin) {
+          waited = true;
+          break;
+        }
+        Pause(polls);
       }
     }
   }
@@ -252,12 +276,12 @@ void RunOnPool(int count, TPoolTask task, void* context) {
   // The last tasks run on workers: spin for them a while, then sleep until they are done.
   const auto start = TClock::now();
   for (int polls = 1; Pool.completed.load(std::memory_order_acquire) != count; ++polls) {
-    if (polls % 64 == 0 && TClock::now() - start > CallerSpin) {
+    if (polls % 16 == 0 && TClock::now() - start > CallerSpin) {
       std::unique_lock lock(Pool.mutex);
       Pool.done.wait(lock, [count] { return Pool.completed.load(std::memory_order_acquire) == count; });
       break;
     }
-    CpuRelax();
+    Pause(polls);
   }
   if (Pool.workerTook.load(std::memory_order_relaxed)) ++Pool.sharedRuns;
   if (const int f = Pool.hardware.load(std::memory_order_relaxed)) std::feraiseexcept(f);
