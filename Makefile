@@ -126,11 +126,13 @@ bench: build build/soft/build.ninja
 # The pictures shared among the worker pool's threads against one thread, side by side in one
 # run (bench/pool_bench.cpp): with four threads on four cores over the grid (the goals),
 # then the scaling over 1, 2, 4 and 8 threads at the hardest parameters on every core the
-# process may use. ORBIVANE_POOL_ROUNDS=12 steadies the grid's figures on a busy machine.
+# process may use, with what waking eight threads costs. POOL_CORES names the four cores
+# (taskset's list); ORBIVANE_POOL_ROUNDS=12 steadies the grid's figures on a busy machine.
+POOL_CORES ?= 0-3
 .PHONY: bench-pool
 bench-pool: build
-	taskset -c 0-3 build/release/bench_pool_bench --benchmark_filter='threads:4'
-	build/release/bench_pool_bench --benchmark_filter='scaling'
+	taskset -c $(POOL_CORES) build/release/bench_pool_bench --benchmark_filter='threads:4'
+	build/release/bench_pool_bench --benchmark_filter='scaling|PoolWake/threads:8'
 
 # The software extended type against the x87 unit: every picture of the grid in both builds,
 # run side by side (bench/compare_grid.py), with the ratios.
