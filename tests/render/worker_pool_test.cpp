@@ -109,6 +109,41 @@ TEST_F(WorkerPool, WorkersHandBackTheirFlagsAndRestoreTheControlWord) {
   EXPECT_EQ(soft_extended_detail::Faults, 0);
 }
 
+// Sets of tasks that need every thread at once (each task waits until all have arrived),
+// one after another: in open pictures, nested ones too, in pictures opened right after the
+// last one closed (as the workers go back to sleep), after the workers have slept, and
+// outside any picture. A lost wake-up leaves a set waiting for a worker that sleeps: here
+// until the limit, then the test fails.
+TEST_F(WorkerPool, EveryWorkerWakesForEverySet) {
+  for (const int threads : {2, 4}) {
+    StartWorkerPool(threads);
+    std::atomic<int> arrived{0}, late{0};
+    auto meet = [&](int) {
+      arrived.fetch_add(1);
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (arrived.load() % threads != 0)
+        if (std::chrono::steady_clock::now() > limit) return void(late.fetch_add(1));
+        else
+          std::this_thread::yield();
+    };
+    int sets = 0;
+    for (int round = 0; round < 200 && late.load() == 0; ++round) {
+      if (round % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      const TPoolPicture picture;
+      ForEachOnPool(threads, meet);
+      {
+        const TPoolPicture inner;
+        ForEachOnPool(threads, meet);
+      }
+      ForEachOnPool(threads, meet);  // the outer picture is still open
+      sets += 3;
+    }
+    for (int round = 0; round < 20 && late.load() == 0; ++round, ++sets) ForEachOnPool(threads, meet);
+    EXPECT_EQ(late.load(), 0) << threads << " threads: a set waited for a worker that slept";
+    EXPECT_EQ(arrived.load(), threads * sets) << threads << " threads";
+  }
+}
+
 // The pictures shared among threads are those of one thread, bit for bit, at parameters
 // of every kind of work: escaping everywhere, the real trap, the trap disc, the kept
 // points, many undecided points near the bail-out.
