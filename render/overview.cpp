@@ -62,7 +62,6 @@ constexpr int BandRows = 9;  // 117 rows: 13 bands
 template <bool Decided>
 void ComputeMap() {
   if (PoolThreads() == 1) return ComputeRows<Decided>(-116, 0);
-  const TPoolPicture picture;
   auto band = [](int b) { ComputeRows<Decided>(-116 + b * BandRows, -116 + b * BandRows + BandRows - 1); };
   ForEachOnPool(117 / BandRows, band);
 }
